@@ -1,0 +1,39 @@
+#include "support/TestEnvironment.h"
+
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/Storage.h"
+#include "platform/ui/DesignMetrics.h"
+
+#include <QCoreApplication>
+
+namespace support {
+
+namespace {
+QString g_privateDir;
+}
+
+void PerTestEnvironment::OnTestStart(const ::testing::TestInfo&) {
+    _storage = std::make_unique<QTemporaryDir>();
+    _install = std::make_unique<QTemporaryDir>();
+    g_privateDir = _storage->path();
+    platform::Storage::setPrivateDir(_storage->path());
+    platform::Storage::setInstallDir(_install->path());
+    platform::DesignMetrics::setScale(1.0);
+    platform::Clock::useVirtual();
+}
+
+void PerTestEnvironment::OnTestEnd(const ::testing::TestInfo&) {
+    platform::Clock::useReal();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    _storage.reset();
+    _install.reset();
+}
+
+QString PerTestEnvironment::privateDir() { return g_privateDir; }
+
+QString sourceDir() {
+    const QByteArray dir = qgetenv("DORVIA_SOURCE_DIR");
+    return dir.isEmpty() ? QStringLiteral(DORVIA_SOURCE_DIR_FALLBACK) : QString::fromLocal8Bit(dir);
+}
+
+} // namespace support
