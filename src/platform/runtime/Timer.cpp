@@ -1,6 +1,7 @@
 #include "platform/runtime/Timer.h"
 
 #include "platform/runtime/Clock.h"
+#include "platform/logging/Log.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -188,9 +189,11 @@ void guarded(const char* where, const std::function<void()>& fn) noexcept {
     try {
         fn();
     } catch (const std::exception& e) {
-        qWarning("%s: exception - %s", where, e.what());
+        logging::Log::getLogger(QStringLiteral("platform"))
+            .error(QString::fromUtf8(where) + QStringLiteral(": exception - ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        qWarning("%s: unknown exception", where);
+        logging::Log::getLogger(QStringLiteral("platform"))
+            .error(QString::fromUtf8(where) + QStringLiteral(": exception - unknown"));
     }
 }
 
