@@ -5,13 +5,12 @@
 
 namespace {
 
-// The whole part towards zero, so that the parts of a negative span add up to it (rounding down
-// would make -65 s "-2 min -5 s"). Spans beyond the range of int, and a span of no moment (NaN),
-// must not reach an undefined conversion.
+// The floor of a part, as the call timer has always shown it. Spans beyond the range of int, and a
+// span of no moment (NaN), must not reach an undefined conversion.
 int wholePart(double value) {
     if (std::isnan(value))
         return 0;
-    const double whole = std::trunc(value);
+    const double whole = std::floor(value);
     if (whole >= static_cast<double>(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     if (whole <= static_cast<double>(std::numeric_limits<int>::min()))
@@ -19,11 +18,8 @@ int wholePart(double value) {
     return static_cast<int>(whole);
 }
 
-QString twoDigits(int value) {
-    if (value < 0)
-        return u'-' + QString::number(-static_cast<qint64>(value)).rightJustified(2, u'0');
-    return QString::number(value).rightJustified(2, u'0');
-}
+// Padded on the left with "0" to at least two characters; a sign counts as a character.
+QString twoDigits(int value) { return QString::number(value).rightJustified(2, u'0'); }
 
 } // namespace
 

@@ -32,9 +32,9 @@ TEST(TimeSpan, CallTimerText) {
         // Days count on past a year rather than starting again from 0.
         {365 * kDay + kSecond, "365d 00:00:01"},
         {366 * kDay, "366d 00:00:00"},
-        // A negative span always takes the short form; each part keeps its sign.
-        {-65000, "-01:-05"},
-        {-(kHour + 2 * kMinute + 5 * kSecond), "-02:-05"},
+        // A negative span always takes the short form; its parts are rounded down.
+        {-65000, "-2:-5"},
+        {-(kHour + 2 * kMinute + 5 * kSecond), "-3:-5"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(TimeSpan(c.ms).toString(), QString::fromLatin1(c.text)) << c.ms;
@@ -53,21 +53,20 @@ TEST(TimeSpan, FieldsOfPositiveAndNegativeSpans) {
     EXPECT_EQ(span.Hours, 1);
     EXPECT_EQ(span.Days, 1);
 
-    // The parts of a negative span are the parts of the positive one with a minus sign, so that
-    // together they still give the span.
+    // The remainder keeps the sign of the span and each part is rounded down.
     const TimeSpan back(-(kDay + kHour + kMinute + kSecond + 1.5));
     EXPECT_DOUBLE_EQ(back.TotalSeconds, -90061.0015);
-    EXPECT_EQ(back.Milliseconds, -1);
-    EXPECT_EQ(back.Seconds, -1);
-    EXPECT_EQ(back.Minutes, -1);
-    EXPECT_EQ(back.Hours, -1);
-    EXPECT_EQ(back.Days, -1);
+    EXPECT_EQ(back.Milliseconds, -2);
+    EXPECT_EQ(back.Seconds, -2);
+    EXPECT_EQ(back.Minutes, -2);
+    EXPECT_EQ(back.Hours, -2);
+    EXPECT_EQ(back.Days, -2);
 
     const TimeSpan short_(-65000);
-    EXPECT_EQ(short_.Minutes, -1);
+    EXPECT_EQ(short_.Minutes, -2);
     EXPECT_EQ(short_.Seconds, -5);
     EXPECT_EQ(short_.Milliseconds, 0);
-    EXPECT_EQ(short_.Hours, 0);
+    EXPECT_EQ(short_.Hours, -1);  // floor of -0.018 h
 
     const TimeSpan year(366 * kDay + 23 * kHour);
     EXPECT_EQ(year.Days, 366);
