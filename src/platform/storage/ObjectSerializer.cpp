@@ -5,6 +5,7 @@
 
 #include <QCborArray>
 #include <QCborMap>
+#include <QCborStreamReader>
 #include <QDateTime>
 #include <QMetaProperty>
 #include <QSequentialIterable>
@@ -336,10 +337,16 @@ QVariant ObjectSerializer::fromCbor(const QCborValue& value) {
 QByteArray ObjectSerializer::writeObject(const QVariant& value) { return toCbor(value).toCbor(); }
 
 QVariant ObjectSerializer::readObject(const QByteArray& bytes) {
-    QCborParserError error;
-    const QCborValue value = QCborValue::fromCbor(bytes, &error);
-    if (error.error != QCborError::NoError) {
-        log().error(QStringLiteral("ObjectSerializer.readObject: damaged bytes at offset %1: %2").arg(error.offset).arg(error.errorString()));
+    QCborStreamReader reader(bytes);
+    const QCborValue value = QCborValue::fromCbor(reader);
+    if (reader.lastError() != QCborError::NoError) {
+        log().error(QStringLiteral("ObjectSerializer.readObject: damaged bytes at offset %1: %2")
+                        .arg(reader.currentOffset())
+                        .arg(reader.lastError().toString()));
+        return {};
+    }
+    if (reader.currentOffset() != bytes.size()) {
+        log().error(QStringLiteral("ObjectSerializer.readObject: %1 stray bytes after the value").arg(bytes.size() - reader.currentOffset()));
         return {};
     }
     return fromCbor(value);
