@@ -194,7 +194,27 @@ void adopt(QObject* owner, const QVariant& v) {
     for (const QVariant& item : v.value<QSequentialIterable>()) adopt(owner, item);
 }
 
-void fillMembers(const QMetaObject* mo, bool isObject, const QCborMap& stored, const std::function<void(const QMetaProperty&, const QVariant&)>& write,
+using MemberRead = std::function<QVariant(const QMetaProperty&)>;
+using MemberWrite = std::function<void(const QMetaProperty&, const QVariant&)>;
+
+// A MEMBER property assigns only a value that compares unequal, and a null text equals "".
+// Where only the null-ness differs, the member first takes another value so that the stored
+// one is really assigned.
+void writeMember(const QMetaProperty& p, const QVariant& v, const MemberRead& read, const MemberWrite& write) {
+    const QMetaType t = p.metaType();
+    if (t == QMetaType::fromType<QString>()) {
+        const QString current = read(p).toString();
+        const QString next = v.toString();
+        if (current == next && current.isNull() != next.isNull()) write(p, QVariant(QStringLiteral("\x01")));
+    } else if (t == QMetaType::fromType<QByteArray>()) {
+        const QByteArray current = read(p).toByteArray();
+        const QByteArray next = v.toByteArray();
+        if (current == next && current.isNull() != next.isNull()) write(p, QVariant(QByteArray("\x01")));
+    }
+    write(p, v);
+}
+
+void fillMembers(const QMetaObject* mo, bool isObject, const QCborMap& stored, const MemberRead& read, const MemberWrite& write,
                  QObject* owner, const QString& tag, ReadContext& ctx, int depth) {
     QHash<QString, QMetaProperty> members;
     for (const QMetaProperty& p : storedMembers(mo, isObject)) members.insert(QString::fromLatin1(p.name()), p);
@@ -215,7 +235,7 @@ void fillMembers(const QMetaObject* mo, bool isObject, const QCborMap& stored, c
             continue;
         }
         if (owner) adopt(owner, *v);
-        write(*member, *v);
+        writeMember(*member, *v, read, write);
     }
 }
 
@@ -240,9 +260,9 @@ std::optional<QVariant> decodeTyped(const QCborValue& content, ReadContext& ctx,
             if (!payload.isMap()) break;
             QVariant record = entry->create();
             void* gadget = record.data();
-            fillMembers(entry->metaObject, false, payload.toMap(),
-                        [gadget](const QMetaProperty& p, const QVariant& v) { p.writeOnGadget(gadget, v); }, nullptr, tag, ctx,
-                        depth);
+            fillMembers(
+                entry->metaObject, false, payload.toMap(), [gadget](const QMetaProperty& p) { return p.readOnGadget(gadget); },
+                [gadget](const QMetaProperty& p, const QVariant& v) { p.writeOnGadget(gadget, v); }, nullptr, tag, ctx, depth);
             return record;
         }
         case TypeRegistry::Kind::Object: {
@@ -250,8 +270,9 @@ std::optional<QVariant> decodeTyped(const QCborValue& content, ReadContext& ctx,
             QVariant record = entry->create();
             QObject* obj = record.value<QObject*>();
             ctx.created.push_back(obj);
-            fillMembers(entry->metaObject, true, payload.toMap(), [obj](const QMetaProperty& p, const QVariant& v) { p.write(obj, v); },
-                        obj, tag, ctx, depth);
+            fillMembers(
+                entry->metaObject, true, payload.toMap(), [obj](const QMetaProperty& p) { return p.read(obj); },
+                [obj](const QMetaProperty& p, const QVariant& v) { p.write(obj, v); }, obj, tag, ctx, depth);
             return record;
         }
     }
@@ -271,8 +292,15 @@ std::optional<QVariant> decode(const QCborValue& value, ReadContext& ctx, int de
         case QCborValue::True: return QVariant(true);
         case QCborValue::Integer: return QVariant(value.toInteger());
         case QCborValue::Double: return QVariant(value.toDouble());
-        case QCborValue::String: return QVariant(value.toString());
-        case QCborValue::ByteArray: return QVariant(value.toByteArray());
+        // CBOR hands an empty text or byte string back as a null one; stored, it was "", not none.
+        case QCborValue::String: {
+            const QString text = value.toString();
+            return QVariant(text.isNull() ? QStringLiteral("") : text);
+        }
+        case QCborValue::ByteArray: {
+            const QByteArray bytes = value.toByteArray();
+            return QVariant(bytes.isNull() ? QByteArray("") : bytes);
+        }
         case QCborValue::DateTime: return QVariant(value.toDateTime());
         case QCborValue::Url: return QVariant(value.toUrl());
         case QCborValue::Uuid: return QVariant(value.toUuid());

@@ -29,6 +29,7 @@ struct Record {
     Q_CLASSINFO("Transient", "Scratch")
     Q_PROPERTY(QString Host MEMBER Host)
     Q_PROPERTY(QString Empty MEMBER Empty)
+    Q_PROPERTY(QString Blank MEMBER Blank)
     Q_PROPERTY(QString Port MEMBER Port)
     Q_PROPERTY(double Timeout MEMBER Timeout)
     Q_PROPERTY(int Mode MEMBER Mode)
@@ -42,6 +43,7 @@ struct Record {
 public:
     QString Host;  // null: "none"
     QString Empty = QStringLiteral("");
+    QString Blank;
     QString Port = QStringLiteral("8185");
     double Timeout = 10;
     int Mode = 0;
@@ -98,6 +100,9 @@ protected:
         Record r;
         r.Host = QStringLiteral("qsv.example.net");
         r.Port = QStringLiteral("9443");
+        // Null and "" are different values even where a member's default is the other one.
+        r.Empty = QString();
+        r.Blank = QStringLiteral("");
         r.Timeout = 12.5;
         r.Mode = 4;
         r.Big = 52428800LL * 1000;
@@ -121,7 +126,8 @@ TEST_F(ObjectSerializerTest, ARegisteredRecordComesBackAsItsTypeWithEveryStoredM
     const Record r = back.value<Record>();
     const Record s = sample();
     EXPECT_TRUE(r.Host == s.Host && !r.Host.isNull());
-    EXPECT_TRUE(r.Empty.isEmpty() && !r.Empty.isNull());
+    EXPECT_TRUE(r.Empty.isNull());
+    EXPECT_TRUE(r.Blank.isEmpty() && !r.Blank.isNull());
     EXPECT_EQ(r.Port, s.Port);
     EXPECT_DOUBLE_EQ(r.Timeout, 12.5);
     EXPECT_EQ(r.Mode, 4);
