@@ -1,5 +1,8 @@
 #include "platform/storage/ObjectSerializer.h"
 
+#include "platform/json/ListType.h"
+#include "platform/json/Record.h"
+#include "platform/json/RecordType.h"
 #include "platform/logging/Log.h"
 #include "platform/storage/TypeRegistry.h"
 
@@ -27,44 +30,30 @@ constexpr int kMaxDepth = 64;
 
 const logging::Logger& log() { return logging::Log::getLogger(QStringLiteral("ObjectSerializer")); }
 
-QSet<QString> transientMembers(const QMetaObject* mo) {
-    QSet<QString> names;
-    for (const QMetaObject* m = mo; m; m = m->superClass()) {
-        for (int i = m->classInfoOffset(); i < m->classInfoCount(); ++i) {
-            const QMetaClassInfo info = m->classInfo(i);
-            if (qstrcmp(info.name(), "Transient") != 0) continue;
-            for (const QString& n : QString::fromUtf8(info.value()).split(QLatin1Char(','), Qt::SkipEmptyParts))
-                names.insert(n.trimmed());
-        }
-    }
-    return names;
-}
-
-// The members a record stores: its properties (a QObject's own "objectName" excluded), less
-// the Transient and unstored ones.
-std::vector<QMetaProperty> storedMembers(const QMetaObject* mo, bool isObject) {
-    std::vector<QMetaProperty> out;
-    const QSet<QString> transient = transientMembers(mo);
-    const int first = isObject ? QObject::staticMetaObject.propertyCount() : 0;
-    for (int i = first; i < mo->propertyCount(); ++i) {
-        const QMetaProperty p = mo->property(i);
-        if (!p.isStored() || transient.contains(QString::fromLatin1(p.name()))) continue;
-        out.push_back(p);
-    }
-    return out;
-}
-
 bool isQObjectPointer(QMetaType t) { return t.flags().testFlag(QMetaType::PointerToQObject); }
 bool isGadget(QMetaType t) { return t.flags().testFlag(QMetaType::IsGadget) && t.metaObject(); }
+
+// The members a record stores: readable (for writing) or writable (for reading), neither
+// Transient nor declared STORED false.
+bool stored(const json::RecordType::Member& m) { return !m.transient && m.property.isStored(); }
 
 QCborValue typed(const QString& tag, const QCborValue& payload) { return QCborValue(kObjectTag, QCborArray{tag, payload}); }
 
 QCborValue encode(const QVariant& value, int depth);
 
-QCborValue encodeMembers(const QMetaObject* mo, bool isObject, const std::function<QVariant(const QMetaProperty&)>& read, int depth) {
+QCborValue encodeMembers(const json::Record& record, int depth) {
     QCborMap map;
-    for (const QMetaProperty& p : storedMembers(mo, isObject)) map.insert(QString::fromLatin1(p.name()), encode(read(p), depth + 1));
+    for (const json::RecordType::Member& m : record.type()->members())
+        if (m.readable && stored(m)) map.insert(m.name, encode(record.read(m), depth + 1));
     return map;
+}
+
+QCborValue encodeList(const json::ListType& list, const QVariant& value, int depth) {
+    QCborArray array;
+    const void* data = value.constData();
+    for (qsizetype i = 0; i < list.size(data); ++i)
+        array.append(encode(list.elementsAreObjects() ? QVariant::fromValue(list.objectAt(data, i)) : list.valueAt(data, i), depth + 1));
+    return array;
 }
 
 QCborValue encode(const QVariant& value, int depth) {
@@ -118,20 +107,20 @@ QCborValue encode(const QVariant& value, int depth) {
     }
     if (type.flags().testFlag(QMetaType::IsEnumeration)) return QCborValue(value.toLongLong());
     if (isQObjectPointer(type)) {
-        const QObject* obj = value.value<QObject*>();
+        QObject* obj = value.value<QObject*>();
         if (!obj) return QCborValue(nullptr);
-        const QMetaObject* mo = obj->metaObject();
-        const QCborValue members = encodeMembers(mo, true, [obj](const QMetaProperty& p) { return p.read(obj); }, depth);
-        if (const auto* e = TypeRegistry::byMetaObject(mo)) return typed(e->tag, members);
+        const json::Record record(obj);
+        if (record.isNull()) return QCborValue(nullptr);
+        const QCborValue members = encodeMembers(record, depth);
+        if (const auto* e = TypeRegistry::byMetaObject(obj->metaObject())) return typed(e->tag, members);
         return members;
     }
     if (isGadget(type)) {
-        const void* gadget = value.constData();
-        const QCborValue members =
-            encodeMembers(type.metaObject(), false, [gadget](const QMetaProperty& p) { return p.readOnGadget(gadget); }, depth);
+        const QCborValue members = encodeMembers(json::Record::view(value), depth);
         if (const auto* e = TypeRegistry::byType(type)) return typed(e->tag, members);
         return members;
     }
+    if (const json::ListType* list = json::ListType::find(type)) return encodeList(*list, value, depth);
     if (value.canView<QSequentialIterable>()) {
         QCborArray array;
         const QSequentialIterable items = value.value<QSequentialIterable>();
@@ -155,6 +144,40 @@ struct ReadContext {
 
 std::optional<QVariant> decode(const QCborValue& value, ReadContext& ctx, int depth);
 
+bool fitTo(QVariant& v, QMetaType target);
+
+// A typed list (QList<Gadget>, QList<Obj*>, QStringList, ...) built from decoded elements;
+// elements that do not fit are dropped and logged.
+bool fitToList(QVariant& v, const json::ListType& list) {
+    if (v.metaType() != QMetaType::fromType<QVariantList>()) return false;
+    QVariant out = list.create();
+    void* data = out.data();
+    const QMetaType element = list.elementMetaType();
+    for (const QVariant& item : v.toList()) {
+        if (list.elementsAreObjects()) {
+            QObject* obj = isQObjectPointer(item.metaType()) ? item.value<QObject*>() : nullptr;
+            if (!obj || !obj->metaObject()->inherits(element.metaObject())) {
+                log().error(QStringLiteral("ObjectSerializer.readObject: a %1 list element is of another type; dropped")
+                                .arg(QString::fromLatin1(element.name())));
+                continue;
+            }
+            list.setObject(list.append(data), obj);
+        } else {
+            QVariant e = item;
+            if (!fitTo(e, element)) {
+                log().error(QStringLiteral("ObjectSerializer.readObject: a %1 list element does not fit; dropped")
+                                .arg(QString::fromLatin1(element.name())));
+                continue;
+            }
+            void* slot = list.append(data);
+            element.destruct(slot);
+            element.construct(slot, e.constData());
+        }
+    }
+    v = out;
+    return true;
+}
+
 // Fits a decoded value to a member's type; false when it cannot be made to fit.
 bool fitTo(QVariant& v, QMetaType target) {
     if (v.metaType() == target) return true;
@@ -162,6 +185,7 @@ bool fitTo(QVariant& v, QMetaType target) {
         v = QVariant(target);  // stored null: the type's empty value (a null text, a null pointer)
         return true;
     }
+    if (const json::ListType* list = json::ListType::find(target)) return fitToList(v, *list);
     // An object member takes only an object of its class; Qt's conversion checks the class.
     if (isQObjectPointer(target) != isQObjectPointer(v.metaType())) return false;
     if (isGadget(target) || isGadget(v.metaType())) return false;
@@ -184,58 +208,57 @@ bool holdsObject(const QVariant& v) {
     return false;
 }
 
+// Gives the objects in a member's new value to the record that now holds them.
 void adopt(QObject* owner, const QVariant& v) {
     if (isQObjectPointer(v.metaType())) {
         if (QObject* child = v.value<QObject*>()) child->setParent(owner);
-        return;
+    } else if (const json::ListType* list = json::ListType::find(v.metaType()); list && list->elementsAreObjects()) {
+        for (qsizetype i = 0; i < list->size(v.constData()); ++i)
+            if (QObject* child = list->objectAt(v.constData(), i)) child->setParent(owner);
+    } else if (v.metaType() == QMetaType::fromType<QVariantList>()) {
+        for (const QVariant& item : v.toList()) adopt(owner, item);
+    } else if (v.metaType() == QMetaType::fromType<QVariantMap>()) {
+        const QVariantMap map = v.toMap();
+        for (const QVariant& item : map) adopt(owner, item);
     }
-    const QMetaType t = v.metaType();
-    if (t == QMetaType::fromType<QString>() || t == QMetaType::fromType<QByteArray>() || !v.canView<QSequentialIterable>()) return;
-    for (const QVariant& item : v.value<QSequentialIterable>()) adopt(owner, item);
 }
-
-using MemberRead = std::function<QVariant(const QMetaProperty&)>;
-using MemberWrite = std::function<void(const QMetaProperty&, const QVariant&)>;
 
 // A MEMBER property assigns only a value that compares unequal, and a null text equals "".
 // Where only the null-ness differs, the member first takes another value so that the stored
 // one is really assigned.
-void writeMember(const QMetaProperty& p, const QVariant& v, const MemberRead& read, const MemberWrite& write) {
-    const QMetaType t = p.metaType();
-    if (t == QMetaType::fromType<QString>()) {
-        const QString current = read(p).toString();
+void writeMember(const json::Record& record, const json::RecordType::Member& m, const QVariant& v) {
+    if (m.type == QMetaType::fromType<QString>()) {
+        const QString current = record.read(m).toString();
         const QString next = v.toString();
-        if (current == next && current.isNull() != next.isNull()) write(p, QVariant(QStringLiteral("\x01")));
-    } else if (t == QMetaType::fromType<QByteArray>()) {
-        const QByteArray current = read(p).toByteArray();
+        if (current == next && current.isNull() != next.isNull()) record.write(m, QVariant(QStringLiteral("\x01")));
+    } else if (m.type == QMetaType::fromType<QByteArray>()) {
+        const QByteArray current = record.read(m).toByteArray();
         const QByteArray next = v.toByteArray();
-        if (current == next && current.isNull() != next.isNull()) write(p, QVariant(QByteArray("\x01")));
+        if (current == next && current.isNull() != next.isNull()) record.write(m, QVariant(QByteArray("\x01")));
     }
-    write(p, v);
+    record.write(m, v);
 }
 
-void fillMembers(const QMetaObject* mo, bool isObject, const QCborMap& stored, const MemberRead& read, const MemberWrite& write,
-                 QObject* owner, const QString& tag, ReadContext& ctx, int depth) {
-    QHash<QString, QMetaProperty> members;
-    for (const QMetaProperty& p : storedMembers(mo, isObject)) members.insert(QString::fromLatin1(p.name()), p);
-    for (auto it = stored.begin(); it != stored.end(); ++it) {
+void fillMembers(const json::Record& record, const QCborMap& storedMembers, const QString& tag, ReadContext& ctx, int depth) {
+    QObject* owner = record.object();
+    for (auto it = storedMembers.begin(); it != storedMembers.end(); ++it) {
         const QString name = it.key().toString();
-        const auto member = members.constFind(name);
-        if (member == members.constEnd() || !member->isWritable()) continue;  // a member this version no longer has
+        const json::RecordType::Member* member = record.type()->member(name);
+        if (!member || !member->writable || !stored(*member)) continue;  // a member this version no longer has
         std::optional<QVariant> v = decode(it.value(), ctx, depth + 1);
         if (!v) continue;  // logged where it failed; the member keeps its default
         if (!owner && holdsObject(*v)) {
-            // A gadget is copied freely and owns nothing; the objects go back to the reader to delete.
+            // A gadget is copied freely and owns nothing; the objects are freed with the read.
             log().error(QStringLiteral("ObjectSerializer.readObject: %1.%2: a plain record cannot own an object; left empty").arg(tag, name));
             continue;
         }
-        if (!fitTo(*v, member->metaType())) {
+        if (!fitTo(*v, member->type)) {
             log().error(QStringLiteral("ObjectSerializer.readObject: %1.%2: the stored value does not fit its type %3; left as default")
-                            .arg(tag, name, QString::fromLatin1(member->metaType().name())));
+                            .arg(tag, name, QString::fromLatin1(member->type.name())));
             continue;
         }
         if (owner) adopt(owner, *v);
-        writeMember(*member, *v, read, write);
+        writeMember(record, *member, *v);
     }
 }
 
@@ -259,20 +282,16 @@ std::optional<QVariant> decodeTyped(const QCborValue& content, ReadContext& ctx,
         case TypeRegistry::Kind::Gadget: {
             if (!payload.isMap()) break;
             QVariant record = entry->create();
-            void* gadget = record.data();
-            fillMembers(
-                entry->metaObject, false, payload.toMap(), [gadget](const QMetaProperty& p) { return p.readOnGadget(gadget); },
-                [gadget](const QMetaProperty& p, const QVariant& v) { p.writeOnGadget(gadget, v); }, nullptr, tag, ctx, depth);
+            fillMembers(json::Record::edit(record), payload.toMap(), tag, ctx, depth);
             return record;
         }
         case TypeRegistry::Kind::Object: {
             if (!payload.isMap()) break;
             QVariant record = entry->create();
             QObject* obj = record.value<QObject*>();
+            if (!obj) break;
             ctx.created.push_back(obj);
-            fillMembers(
-                entry->metaObject, true, payload.toMap(), [obj](const QMetaProperty& p) { return p.read(obj); },
-                [obj](const QMetaProperty& p, const QVariant& v) { p.write(obj, v); }, obj, tag, ctx, depth);
+            fillMembers(json::Record(obj), payload.toMap(), tag, ctx, depth);
             return record;
         }
     }

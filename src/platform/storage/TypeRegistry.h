@@ -1,5 +1,7 @@
 #pragma once
 
+#include "platform/json/RecordType.h"
+
 #include <QByteArray>
 #include <QMetaType>
 #include <QObject>
@@ -24,15 +26,17 @@ public:
         std::function<QVariant()> create;  // a new, default-constructed record
     };
 
-    // T is a Q_GADGET record, a QObject record (default-constructible) or QByteArray. Registering
+    // T is a Q_GADGET record, a QObject record (made as the JSON reader makes it) or QByteArray. Registering
     // a tag again replaces its entry; a type has one tag, the last one given.
     template <typename T>
     static void registerType(const QString& tag) {
         if constexpr (std::is_same_v<T, QByteArray>) {
             add({tag, Kind::Bytes, QMetaType::fromType<QByteArray>(), nullptr, [] { return QVariant(QByteArray()); }});
         } else if constexpr (std::is_base_of_v<QObject, T>) {
-            add({tag, Kind::Object, QMetaType::fromType<T*>(), &T::staticMetaObject,
-                 [] { return QVariant::fromValue(static_cast<T*>(new T())); }});
+            json::RecordType::registerType<T>();
+            add({tag, Kind::Object, QMetaType::fromType<T*>(), &T::staticMetaObject, [] {
+                     return QVariant::fromValue(static_cast<T*>(json::RecordType::of<T>().createObject(nullptr)));
+                 }});
         } else {
             static_assert(requires { T::staticMetaObject; }, "a stored record is a Q_GADGET or a QObject");
             add({tag, Kind::Gadget, QMetaType::fromType<T>(), &T::staticMetaObject, [] { return QVariant::fromValue(T{}); }});

@@ -1,3 +1,4 @@
+#include "platform/json/ListType.h"
 #include "platform/storage/CapturedLog.h"
 #include "platform/storage/ObjectSerializer.h"
 #include "platform/storage/TypeRegistry.h"
@@ -37,6 +38,7 @@ struct Record {
     Q_PROPERTY(bool Flag MEMBER Flag)
     Q_PROPERTY(QStringList Names MEMBER Names)
     Q_PROPERTY(Inner Nested MEMBER Nested)
+    Q_PROPERTY(QList<Inner> Entries MEMBER Entries)
     Q_PROPERTY(QVariantMap Extra MEMBER Extra)
     Q_PROPERTY(QDateTime When MEMBER When)
     Q_PROPERTY(QString Scratch MEMBER Scratch)
@@ -51,6 +53,7 @@ public:
     bool Flag = true;
     QStringList Names;
     Inner Nested;
+    QList<Inner> Entries;
     QVariantMap Extra;
     QDateTime When;
     QString Scratch;
@@ -61,7 +64,10 @@ class Node : public QObject {
     Q_PROPERTY(QString Name READ Name WRITE setName)
     Q_PROPERTY(Node* Child READ Child WRITE setChild)
     Q_PROPERTY(QVariantList Items READ Items WRITE setItems)
+    Q_PROPERTY(QList<Node*> Children READ Children WRITE setChildren)
 public:
+    QList<Node*> Children() const { return _children; }
+    void setChildren(const QList<Node*>& c) { _children = c; }
     QString Name() const { return _name; }
     void setName(const QString& n) { _name = n; }
     Node* Child() const { return _child; }
@@ -73,6 +79,7 @@ private:
     QString _name;
     QPointer<Node> _child;
     QVariantList _items;
+    QList<Node*> _children;
 };
 
 class Stranger : public QObject {
@@ -91,6 +98,8 @@ protected:
         TypeRegistry::registerType<Inner>(QStringLiteral("TestInner"));
         TypeRegistry::registerType<Node>(QStringLiteral("TestNode"));
         TypeRegistry::registerType<QByteArray>(QStringLiteral("ByteArray"));
+        platform::json::registerListType<Inner>();
+        platform::json::registerListType<Node*>();
     }
     void TearDown() override {
         for (const char* tag : {"TestRecord", "TestInner", "TestNode"}) TypeRegistry::unregister(QString::fromLatin1(tag));
@@ -109,6 +118,7 @@ protected:
         r.Flag = false;
         r.Names = {QStringLiteral("a"), QStringLiteral("ü")};
         r.Nested = {QStringLiteral("inner"), 3};
+        r.Entries = {{QStringLiteral("e1"), 1}, {QStringLiteral("e2"), 2}};
         r.Extra = {{QStringLiteral("k"), 1}, {QStringLiteral("list"), QVariantList{true, QStringLiteral("x")}}};
         r.When = QDateTime::fromMSecsSinceEpoch(1735689600123LL, Qt::UTC);
         r.Scratch = QStringLiteral("not stored");
@@ -135,6 +145,7 @@ TEST_F(ObjectSerializerTest, ARegisteredRecordComesBackAsItsTypeWithEveryStoredM
     EXPECT_FALSE(r.Flag);
     EXPECT_EQ(r.Names, s.Names);
     EXPECT_EQ(r.Nested, s.Nested);
+    EXPECT_EQ(r.Entries, s.Entries);
     EXPECT_EQ(r.Extra, s.Extra);
     EXPECT_EQ(r.When, s.When);
     EXPECT_TRUE(r.Scratch.isNull());
@@ -223,6 +234,9 @@ TEST_F(ObjectSerializerTest, ObjectRecordsComeBackOwnedByTheirParentRecord) {
     root.setChild(&child);
     Inner inner{QStringLiteral("i"), 1};
     root.setItems({QVariant::fromValue(inner), QStringLiteral("text")});
+    Node listed;
+    listed.setName(QStringLiteral("listed"));
+    root.setChildren({&listed});
 
     const QVariant back = ObjectSerializer::copy(QVariant::fromValue(&root));
     ASSERT_EQ(back.metaType(), QMetaType::fromType<Node*>());
@@ -234,6 +248,9 @@ TEST_F(ObjectSerializerTest, ObjectRecordsComeBackOwnedByTheirParentRecord) {
     EXPECT_EQ(copy->Child()->Name(), QStringLiteral("child"));
     EXPECT_EQ(copy->Child()->parent(), copy.get());
     EXPECT_EQ(copy->Items().value(0).value<Inner>(), inner);
+    ASSERT_EQ(copy->Children().size(), 1);
+    EXPECT_EQ(copy->Children()[0]->Name(), QStringLiteral("listed"));
+    EXPECT_EQ(copy->Children()[0]->parent(), copy.get());
 
     // A child of an unknown class cannot fill the member: it stays empty and nothing leaks.
     const QCborValue stored =
