@@ -5,6 +5,7 @@
 #include <QString>
 #include <QtEndian>
 #include <cmath>
+#include <cstring>
 
 namespace support {
 
@@ -32,6 +33,28 @@ inline bool writeToneWav(const QString& path, int ms = 200, int hz = 440, int ra
     wav += "data" + u32(pcm.size()) + pcm;
     QFile file(path);
     return file.open(QIODevice::WriteOnly) && file.write(wav) == wav.size();
+}
+
+} // namespace support
+
+namespace support {
+
+// Writes the same kind of tone as a Sun/NeXT .au file (16-bit big-endian PCM): a format that
+// only a media decoder plays.
+inline bool writeToneAu(const QString& path, int ms = 200, int hz = 440, int rate = 8000) {
+    const int samples = rate * ms / 1000;
+    QByteArray au(24 + samples * 2, Qt::Uninitialized);
+    char* p = au.data();
+    std::memcpy(p, ".snd", 4);
+    qToBigEndian<quint32>(24, p + 4);
+    qToBigEndian<quint32>(samples * 2, p + 8);
+    qToBigEndian<quint32>(3, p + 12);  // 16-bit linear PCM
+    qToBigEndian<quint32>(rate, p + 16);
+    qToBigEndian<quint32>(1, p + 20);
+    for (int i = 0; i < samples; ++i)
+        qToBigEndian<qint16>(static_cast<qint16>(8000.0 * std::sin(2.0 * M_PI * hz * i / rate)), p + 24 + 2 * i);
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(au) == au.size();
 }
 
 } // namespace support

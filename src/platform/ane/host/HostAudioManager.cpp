@@ -100,6 +100,7 @@ HostAudioManager::~HostAudioManager() {
 }
 
 bool HostAudioManager::tonePlaying() const { return _tone->isPlaying(); }
+bool HostAudioManager::toneSounding() const { return _tone->isSounding(); }
 QString HostAudioManager::toneError() const { return _tone->error(); }
 
 bool HostAudioManager::isExternal(const Output& output) {

@@ -50,6 +50,7 @@ public:
     bool optimizationsDisabled() const { return _optimizationsDisabled; }
     const QList<int>& vibrations() const { return _vibrations; }
     bool tonePlaying() const;
+    bool toneSounding() const;
     QString toneError() const;
 
 private:

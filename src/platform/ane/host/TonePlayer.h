@@ -6,14 +6,16 @@
 #include <QString>
 
 class QAudioOutput;
+class QAudioSink;
+class QIODevice;
 class QMediaPlayer;
-class QSoundEffect;
 
 namespace platform::ane::host {
 
-// Plays one tone at a time, looping when asked: WAV files through QSoundEffect (no decoder
-// needed), anything else through QMediaPlayer. A tone that cannot start is refused at once;
-// one that fails later stops itself and reports failed().
+// Plays one tone at a time, looping when asked. PCM WAV files, the usual ring tones, go straight
+// to an audio sink from memory (no decoder, nothing cached behind our back); anything else goes
+// through QMediaPlayer. A tone that cannot start is refused at once; one that fails later stops
+// itself and reports failed().
 class TonePlayer : public QObject {
     Q_OBJECT
 public:
@@ -26,6 +28,8 @@ public:
     void stop();
 
     bool isPlaying() const { return _playing; }
+    // Whether sound is reaching the output right now (a started tone may still be buffering).
+    bool isSounding() const;
     const QString& filePath() const { return _filePath; }
     const QString& error() const { return _error; }
 
@@ -35,10 +39,13 @@ Q_SIGNALS:
     void failed(const QString& reason);
 
 private:
+    bool playWav(const QString& filePath, float volume, bool loop, const QAudioDevice& device);
+    bool playMedia(const QString& filePath, float volume, bool loop, const QAudioDevice& device);
     void fail(const QString& reason);
     void release();
 
-    QPointer<QSoundEffect> _effect;
+    QPointer<QAudioSink> _sink;
+    QPointer<QIODevice> _pcm;
     QPointer<QMediaPlayer> _player;
     QPointer<QAudioOutput> _output;
     QString _filePath;
