@@ -1,3 +1,6 @@
+#include "platform/ane/ExtensionContext.h"
+#include "platform/ane/ExtensionRegistry.h"
+#include "platform/ane/StatusEvent.h"
 #include "platform/ane/WavFile.h"
 #include "platform/ane/host/HostAudioManager.h"
 
@@ -5,6 +8,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QMediaDevices>
 #include <QProcess>
@@ -138,6 +142,10 @@ TEST(HostTonePlayback, MediaToneLoopsOnARealOutputAndStops) {
     runChild(QStringLiteral("TonePlaybackChild.DISABLED_MediaLoopsAndStops"), false);
 }
 
+TEST(HostTonePlayback, UndecodableToneFailsGracefullyAndIsReported) {
+    runChild(QStringLiteral("TonePlaybackChild.DISABLED_UndecodableToneFailsAndIsReported"), false);
+}
+
 TEST_F(TonePlaybackChild, DISABLED_WavLoopsAndStops) {
     HostAudioManager side;
     const QString wav = file(QStringLiteral("ring.wav"));
@@ -171,4 +179,36 @@ TEST_F(TonePlaybackChild, DISABLED_MediaLoopsAndStops) {
     side.call(QStringLiteral("stopAudio"), {});
     EXPECT_FALSE(side.tonePlaying());
     EXPECT_FALSE(side.toneSounding());
+}
+
+TEST_F(TonePlaybackChild, DISABLED_UndecodableToneFailsAndIsReported) {
+    // Reached through a context, as the bridge reaches it, so that the report can be heard.
+    HostAudioManager* side = nullptr;
+    platform::ane::ExtensionRegistry::registerNativeSide(HostAudioManager::ExtensionId, [&side](const QString&) {
+        auto made = std::make_unique<HostAudioManager>();
+        side = made.get();
+        return made;
+    });
+    auto context = platform::ane::ExtensionContext::createExtensionContext(HostAudioManager::ExtensionId);
+    ASSERT_NE(context, nullptr);
+    QStringList reports;
+    context->addEventListener(platform::ane::StatusEvent::STATUS, [&](platform::Event& e) {
+        auto& s = static_cast<platform::ane::StatusEvent&>(e);
+        reports << s.code() + QLatin1Char('/') + s.level();
+    });
+    const QString junk = file(QStringLiteral("ring.bin"));
+    QFile out(junk);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(QByteArray(4096, '\x5a'));
+    out.close();
+
+    const QVariant started = context->call(QStringLiteral("playAudio"), {junk, 0.0, true, true, 7});
+    ASSERT_EQ(started.typeId(), QMetaType::Bool);
+    EXPECT_TRUE(waitFor([&] { return !side->tonePlaying() && !side->toneError().isEmpty(); }, 10000));
+    if (started.toBool()) {
+        EXPECT_TRUE(waitFor([&] { return !reports.isEmpty(); }, 2000));
+        EXPECT_EQ(reports, QStringList{QStringLiteral("AudioPlaybackStatus/PLAYBACK_FAILED")});
+    }
+    context->dispose();
+    platform::ane::ExtensionRegistry::unregisterNativeSide(HostAudioManager::ExtensionId);
 }
