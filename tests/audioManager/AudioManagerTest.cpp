@@ -4,6 +4,7 @@
 #include "platform/ane/ExtensionRegistry.h"
 #include "platform/ane/FakeNativeSide.h"
 #include "platform/ane/WavFile.h"
+#include "platform/ane/host/HostAudioManager.h"
 #include "platform/ane/host/HostExtensions.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Storage.h"
@@ -11,6 +12,7 @@
 #include <QDir>
 #include <QAudioDevice>
 #include <QMediaDevices>
+#include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 
@@ -173,7 +175,9 @@ TEST_F(AudioManagerTest, HostNativeSideIdlesThePhoneAndPlaysOrRefusesTones) {
     platform::ane::registerHostExtensions();
     AudioManager manager;
     EXPECT_EQ(manager.getPhoneState(), QStringLiteral("CALL_STATE_IDLE"));
-    EXPECT_EQ(manager.hasExtenalDevice(), manager.hasExtenalDevice());  // answers, whatever the machine
+    const auto outputs = platform::ane::host::HostAudioManager::currentOutputs();
+    EXPECT_EQ(manager.hasExtenalDevice(),
+              std::any_of(outputs.begin(), outputs.end(), platform::ane::host::HostAudioManager::isExternal));
     const QString wav = QDir(platform::Storage::privateDir()).filePath(QStringLiteral("ring.wav"));
     ASSERT_TRUE(support::writeToneWav(wav));
     manager.requestAudioFocus();

@@ -22,8 +22,6 @@ public:
 
     // Reports the screen going on or off to every native side whose listener has been started.
     static void raiseScreenState(bool on);
-    // Reports any status text as a screen report (what a vendor's build might send).
-    static void raiseScreenStatus(const QString& level);
 
     // The ten device facts, keyed by the DeviceInfo field names.
     static QVariantMap deviceFacts();
@@ -31,6 +29,8 @@ public:
     bool listening() const { return _listening; }
 
 private:
+    static void raiseScreenStatus(const QString& level);
+
     bool _listening = false;
 };
 
