@@ -116,7 +116,9 @@ QCborValue encode(const QVariant& value, int depth) {
         return members;
     }
     if (isGadget(type)) {
-        const QCborValue members = encodeMembers(json::Record::view(value), depth);
+        const json::Record record = json::Record::view(value);
+        if (record.isNull()) return QCborValue(nullptr);
+        const QCborValue members = encodeMembers(record, depth);
         if (const auto* e = TypeRegistry::byType(type)) return typed(e->tag, members);
         return members;
     }
