@@ -1,6 +1,8 @@
 #include "StoredTypes.h"
 
 #include "Preferences.h"
+#include "User.h"
+#include "dto/Voicemail.h"
 #include "platform/storage/TypeRegistry.h"
 
 using platform::TypeRegistry;
@@ -8,6 +10,8 @@ using platform::TypeRegistry;
 void StoredTypes::registerAll() {
     TypeRegistry::registerType<Preferences>(APP_SETTINGS);
     TypeRegistry::registerType<QByteArray>(BYTE_ARRAY);
+    TypeRegistry::registerType<User>(USER_DATA);
+    TypeRegistry::registerType<Voicemail>(VOICEMAIL);
     // The server's records register here under the tags above as they are built:
     // User (USER_DATA), ContactNumber, ContactSummary, DirectorySummary, PresenceProfile,
     // PresenceProfileSummary, Voicemail, CallSummary and CallHistoryViewData.
