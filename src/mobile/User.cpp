@@ -4,6 +4,7 @@
 #include "DeveloperReset.h"
 #include "Preferences.h"
 #include "StoredTypes.h"
+#include "dto/RecordTypes.h"
 #include "enums/DestinationTypes.h"
 #include "enums/DiallingModes.h"
 #include "enums/DirectoryTypes.h"
@@ -69,18 +70,21 @@ User::User(QObject* parent) : QObject(parent) {
 User::~User() = default;
 
 void User::registerTypes() {
+    // The records a user holds read and write only once their types are known.
+    RecordTypes::registerAll();
     static const bool lists = [] {
-        platform::json::registerListType<PresenceProfile*>();
-        platform::json::registerListType<DirectorySummary*>();
-        platform::json::registerListType<ContactSummary*>();
-        platform::json::registerListType<ContactNumber*>();
         platform::json::registerListType<Voicemail>();
         return true;
     }();
     (void)lists;
-    // The tags may have been registered afresh meanwhile (every start does it); ours again.
-    platform::TypeRegistry::registerType<Voicemail>(StoredTypes::VOICEMAIL);
+    // A saved user comes back whole only when every record inside it has its tag; the start-up
+    // registers them all, and these again here so that no order of calls loses a member.
     platform::TypeRegistry::registerType<User>(StoredTypes::USER_DATA);
+    platform::TypeRegistry::registerType<Voicemail>(StoredTypes::VOICEMAIL);
+    platform::TypeRegistry::registerType<PresenceProfile>(StoredTypes::PRESENCE_PROFILE);
+    platform::TypeRegistry::registerType<DirectorySummary>(StoredTypes::DIRECTORY_SUMMARY);
+    platform::TypeRegistry::registerType<ContactSummary>(StoredTypes::CONTACT_SUMMARY);
+    platform::TypeRegistry::registerType<ContactNumber>(StoredTypes::CONTACT_NUMBER);
 }
 
 // ---- members ----

@@ -45,9 +45,13 @@ protected:
     static QJsonValue json(const User* user) {
         return fixtures::parsed(Helpers::SerialiseToJson(QVariant::fromValue(const_cast<User*>(user))));
     }
-    static QVariant stored() {
+    // Whether "SavedUser" holds a user under "CurrentUser" (the copy read is dropped again).
+    static bool hasSavedUser() {
         PersistenceManagerFile store(QStringLiteral("SavedUser"));
-        return store.getProperty(QStringLiteral("CurrentUser"));
+        const QVariant value = store.getProperty(QStringLiteral("CurrentUser"));
+        const bool found = value.metaType() == QMetaType::fromType<User*>();
+        if (found) delete value.value<User*>();
+        return found;
     }
 };
 
@@ -132,12 +136,12 @@ TEST_F(SavedUserTest, ClearingForgetsTheSavedUserAndStartsAnEmptyOne) {
         User::saveUser(saved.get());
         User::setCurrentUser(User::FromJSON(fixtures::text(QStringLiteral("User.json"))));
         User* before = User::CurrentUser();
-        ASSERT_TRUE(stored().isValid());
+        ASSERT_TRUE(hasSavedUser());
 
         if (throughDeveloperReset) DeveloperReset::ResetLocalData();
         else User::clearUser();
 
-        EXPECT_FALSE(stored().isValid()) << throughDeveloperReset;
+        EXPECT_FALSE(hasSavedUser()) << throughDeveloperReset;
         EXPECT_NE(User::CurrentUser(), before);
         EXPECT_TRUE(User::CurrentUser()->ID().isNull());
         EXPECT_EQ(User::CurrentUser()->TotalNotifications(), 0);

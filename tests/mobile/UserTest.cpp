@@ -122,9 +122,9 @@ TEST_F(UserTest, ARepliesWithoutMembersKeepsTheDefaults) {
 
 TEST_F(UserTest, CountersAddUpAndTellTheirObservers) {
     User user;
-    int events = 0, signals = 0;
+    int events = 0, emitted = 0;
     user.addEventListener(QStringLiteral("TotalNotificationsChanged"), [&](platform::Event&) { ++events; });
-    QObject::connect(&user, &User::TotalNotificationsChanged, [&] { ++signals; });
+    QObject::connect(&user, &User::TotalNotificationsChanged, [&] { ++emitted; });
 
     user.setVoicemails({Voicemail{QStringLiteral("VM"), QStringLiteral("1"), 2}, Voicemail{QString(), QString(), 3}});
     EXPECT_EQ(user.VoicemailCount(), 5);
@@ -144,7 +144,7 @@ TEST_F(UserTest, CountersAddUpAndTellTheirObservers) {
     EXPECT_EQ(user.VoicemailCount(), 0);
     EXPECT_EQ(user.TotalNotifications(), 3);
     EXPECT_EQ(events, 4);
-    EXPECT_EQ(signals, events);
+    EXPECT_EQ(emitted, events);
 
     // The total is read only.
     EXPECT_FALSE(user.setProperty("TotalNotifications", 99));
