@@ -55,6 +55,8 @@ void installHooks() {
         return user ? user->DiagnosticsEnabled() : false;
     });
     DeveloperReset::setClearHook(QStringLiteral("User.clearUser"), [] { User::clearUser(); });
+    // A device contact is marked as a favourite by the signed-in user's list.
+    ContactSummary::setFavouritesSource([] { return User::CurrentUser()->Favourites(); });
 }
 
 [[maybe_unused]] const bool kHooksInstalled = (installHooks(), true);

@@ -361,3 +361,20 @@ TEST_F(UserTest, CurrentUserIsReplacedWholesaleAndObserved) {
     EXPECT_EQ(owned->parent(), &owner);  // not ours to delete
     EXPECT_EQ(told, 3);
 }
+
+TEST_F(UserTest, DeviceContactsAreMarkedFromTheCurrentUsersFavourites) {
+    auto* favourite = new ContactSummary();
+    favourite->setID(QStringLiteral("42"));
+    favourite->setType(14);
+    auto* user = new User();
+    user->setFavourites({favourite});
+    User::setCurrentUser(user);
+
+    DeviceContact entry;
+    entry.contactId = 42;
+    std::unique_ptr<ContactSummary> contact(ContactSummary::FromDeviceContact(entry));
+    EXPECT_TRUE(contact->IsInFavourites());
+    entry.contactId = 43;
+    contact.reset(ContactSummary::FromDeviceContact(entry));
+    EXPECT_FALSE(contact->IsInFavourites());
+}
