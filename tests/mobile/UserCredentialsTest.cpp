@@ -1,3 +1,4 @@
+#include "platform/ui/ResourceManager.h"
 #include "mobile/PersistenceFixture.h"
 #include "UserCredentials.h"
 #include "platform/storage/CapturedLog.h"
@@ -63,7 +64,9 @@ TEST_F(UserCredentialsTest, AnUnsupportedStoreThrowsTheResourceText) {
         UserCredentials::Current();
         FAIL() << "no error";
     } catch (const std::runtime_error& e) {
-        EXPECT_STREQ(e.what(), "EncryptedStorageNotSupported");
+        EXPECT_EQ(QString::fromUtf8(e.what()),
+                  platform::ResourceManager::Instance().getString("resources", "EncryptedStorageNotSupported"));
+        EXPECT_STRNE(e.what(), "EncryptedStorageNotSupported");
     }
 }
 
