@@ -72,21 +72,17 @@ User::User(QObject* parent) : QObject(parent) {
 User::~User() = default;
 
 void User::registerTypes() {
-    // The records a user holds read and write only once their types are known.
+    // The records a user holds (their list types, factories and tags).
     RecordTypes::registerAll();
     static const bool lists = [] {
         platform::json::registerListType<Voicemail>();
         return true;
     }();
     (void)lists;
-    // A saved user comes back whole only when every record inside it has its tag; the start-up
-    // registers them all, and these again here so that no order of calls loses a member.
+    // The start-up registers every tag; ours again here so that a saved user is read typed
+    // whatever ran first.
     platform::TypeRegistry::registerType<User>(StoredTypes::USER_DATA);
     platform::TypeRegistry::registerType<Voicemail>(StoredTypes::VOICEMAIL);
-    platform::TypeRegistry::registerType<PresenceProfile>(StoredTypes::PRESENCE_PROFILE);
-    platform::TypeRegistry::registerType<DirectorySummary>(StoredTypes::DIRECTORY_SUMMARY);
-    platform::TypeRegistry::registerType<ContactSummary>(StoredTypes::CONTACT_SUMMARY);
-    platform::TypeRegistry::registerType<ContactNumber>(StoredTypes::CONTACT_NUMBER);
 }
 
 // ---- members ----
