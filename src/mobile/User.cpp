@@ -210,6 +210,9 @@ void User::UpdatePresenceProfile(const QString& profileID, const QString& additi
         } catch (const std::exception& e) {
             LogHelper::error(QStringLiteral("User.UpdatePresenceProfile: unreadable presence profile - {0}"),
                              QString::fromUtf8(e.what()));
+        } catch (...) {
+            LogHelper::error(QStringLiteral("User.UpdatePresenceProfile: unreadable presence profile - {0}"),
+                             QStringLiteral("unknown error"));
         }
     });
 }
