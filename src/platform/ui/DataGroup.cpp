@@ -32,6 +32,8 @@ void DataGroup::setDataProvider(ArrayCollection* items) {
     Q_EMIT contentHeightChanged();
 }
 
+ArrayCollection* DataGroup::dataProvider() const { return _items; }
+
 void DataGroup::setItemRenderer(RendererFactory factory) {
     recycleAll();
     for (ItemRenderer* r : _free) r->deleteLater();

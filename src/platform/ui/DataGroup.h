@@ -29,7 +29,7 @@ public:
     ~DataGroup() override;
 
     void setDataProvider(ArrayCollection* items);  // not owned
-    ArrayCollection* dataProvider() const { return _items; }
+    ArrayCollection* dataProvider() const;
     void setItemRenderer(RendererFactory factory);  // existing rows are dropped
     void setRendererOwner(ItemRendererOwner* owner) { _owner = owner; }
 

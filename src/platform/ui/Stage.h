@@ -72,6 +72,7 @@ private:
     quint64 _lastTimestamp = 0;
     int _lastType = 0;
     QPointer<QWidget> _lastReceiver;
+    QPointF _lastGlobal;
     QPointer<QWidget> _pressTarget;
     QPoint _pressGlobal;
 };
