@@ -66,6 +66,7 @@ private:
     void assign(ItemRenderer* renderer, int index);
     int typicalHeight() const;
     void measureTypical() const;
+    int measureRow(ItemRenderer* renderer) const;
     void rebuildOffsets() const;
     int count() const;
     void onCollectionChange(Event& event);

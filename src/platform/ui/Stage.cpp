@@ -34,7 +34,11 @@ Stage* Stage::of(const QWidget* widget) {
 
 void Stage::setContent(QWidget* content) {
     if (content == _content) return;
-    delete _content;
+    // The old content may be the one calling us.
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();
+    }
     _content = content;
     if (!_content) return;
     _content->setParent(this);

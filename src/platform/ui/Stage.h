@@ -31,7 +31,7 @@ public:
     // The stage that holds widget (widget itself when it is one), or null.
     static Stage* of(const QWidget* widget);
 
-    void setContent(QWidget* content);  // takes ownership; fills the stage
+    void setContent(QWidget* content);  // takes ownership; fills the stage; the old one is deleted later
     QWidget* content() const { return _content; }
 
     // Open popups, bottom to top.

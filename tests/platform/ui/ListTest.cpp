@@ -136,6 +136,12 @@ TEST_F(ListTest, RowsInViewFollowChangesOfTheCollectionWithoutNewRows) {
     g->setVerticalScrollPosition(0);
     EXPECT_EQ(static_cast<ContactRow*>(g->rendererAt(1))->name(), QStringLiteral("Contact 17"));
     EXPECT_EQ(g->rendererAt(5), nullptr);
+    items.setFilterFunction({});
+    items.refresh();
+    g->setVerticalScrollPosition(g->maxVerticalScrollPosition());
+    for (int i = items.length() - 1; i >= 10; --i) items.removeItemAt(i);
+    EXPECT_EQ(g->verticalScrollPosition(), g->maxVerticalScrollPosition()) << "a shrinking list keeps rows in view";
+    EXPECT_EQ(g->lastIndexInView(), 9);
     items.removeAll();
     EXPECT_TRUE(g->renderersInView().isEmpty());
     EXPECT_EQ(g->contentHeight(), 0);

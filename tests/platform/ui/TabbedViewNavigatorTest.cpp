@@ -2,6 +2,8 @@
 #include "platform/runtime/Clock.h"
 #include "platform/ui/ButtonBar.h"
 #include "platform/ui/ButtonBarButton.h"
+#include "platform/ui/ButtonBarHorizontalLayout.h"
+#include "platform/ui/ButtonBarSkin.h"
 #include "platform/ui/IndexChangeEvent.h"
 #include "platform/ui/Stage.h"
 #include "platform/ui/TabbedViewNavigator.h"
@@ -169,6 +171,35 @@ TEST_F(TabbedViewNavigatorTest, BadgesReachTheTabButtonsAtOnce) {
     tabs->navigatorAt(2)->setBadge(0);
     const QImage without = history->grab().toImage();
     EXPECT_NE(with, without);
+}
+
+// As an application hides the buttons of tabs it reaches only by its own navigation.
+class HidingLayout : public ButtonBarHorizontalLayout {
+public:
+    QList<int> hidden;
+
+protected:
+    void prepareLayout() override {
+        const QList<ButtonBarButton*> all = buttons();
+        for (int i : hidden) all.at(i)->setIncludeInLayout(false);
+    }
+};
+
+TEST_F(TabbedViewNavigatorTest, ButtonsTakenOutOfTheLayoutGetNoPlace) {
+    auto* layout = new HidingLayout;
+    layout->hidden = {1, 3};
+    tabs->tabBar()->buttonBarSkin()->setDataGroupLayout(layout);
+    tabs->tabBar()->buttonBarSkin()->dataGroup()->layout()->activate();
+    ButtonBar* bar = tabs->tabBar();
+    const int w = bar->width();
+    EXPECT_EQ(bar->buttonAt(0)->geometry(), QRect(0, 0, w / 2, bar->height()));
+    EXPECT_EQ(bar->buttonAt(2)->geometry().left(), w / 2);
+    EXPECT_EQ(bar->buttonAt(2)->geometry().width(), w / 2);
+    EXPECT_TRUE(bar->buttonAt(1)->geometry().isEmpty());
+    EXPECT_TRUE(bar->buttonAt(3)->geometry().isEmpty());
+    EXPECT_EQ(bar->buttonCount(), 4);
+    // Hidden buttons still exist for their tabs; only the layout leaves them out.
+    EXPECT_TRUE(tabs->setSelectedIndex(3));
 }
 
 TEST_F(TabbedViewNavigatorTest, TabBarFollowsTheActiveScreen) {
