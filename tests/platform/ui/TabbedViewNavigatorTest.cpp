@@ -164,6 +164,8 @@ TEST_F(TabbedViewNavigatorTest, BadgesReachTheTabButtonsAtOnce) {
     EXPECT_EQ(history->badge(), 7);
     tabs->navigatorAt(2)->setLabel(QStringLiteral("History"));
     EXPECT_EQ(history->label(), QStringLiteral("History"));
+    tabs->navigatorAt(2)->setIconSource(QStringLiteral(":/no/such/icon.png"));
+    EXPECT_EQ(history->iconSource(), QStringLiteral(":/no/such/icon.png"));
 
     // The badge is drawn: a button with a badge differs from the same button without one.
     history->resize(200, 90);
