@@ -60,6 +60,8 @@ enum class ValueKind {
 //  - The type hint "__type" is a property literally named `__type`; moc accepts the name, e.g.
 //    `QString __type; Q_PROPERTY(QString __type MEMBER __type)`, and a QObject record may back it
 //    with accessors of any name: `Q_PROPERTY(QString __type READ typeHint WRITE setTypeHint ...)`.
+//  - A gadget held by value in another record or in a QList needs equality, since moc compares
+//    before a MEMBER write: `friend bool operator==(const X&, const X&) = default;`.
 //  - Nested records: a gadget by value, or a pointer to a QObject record, which the reader makes
 //    with the owning record as its parent. A QObject record type that is only ever nested by
 //    pointer is made through its factory (registerType<T>() or registerListType<T*>()), or
