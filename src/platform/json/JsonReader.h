@@ -92,7 +92,15 @@ template <typename T>
 QList<ReadResult<T>> readList(const QJsonArray& array, QObject* parent = nullptr) {
     QList<ReadResult<T>> out;
     out.reserve(array.size());
-    for (const QJsonValue& e : array) out.append(readValue<T>(e, parent));
+    for (auto it = array.constBegin(), end = array.constEnd(); it != end; ++it) {
+        const QJsonValueConstRef e = *it;
+        if constexpr (std::is_base_of_v<QObject, T>) {
+            out.append(readValue<T>(e, parent));
+        } else {
+            T& record = out.emplaceBack();  // filled in place
+            if (e.isObject()) JsonReader::fill(record, e.toObject(), parent);
+        }
+    }
     return out;
 }
 

@@ -34,6 +34,9 @@ public:
     QVariant read(const RecordType::Member& member) const;
     // The value must hold the member's type (or convert to it, as QMetaProperty::write does).
     bool write(const RecordType::Member& member, const QVariant& value) const;
+    // Writes the value at address value, which must be of exactly the member's type, without
+    // wrapping it in a QVariant first.
+    void writeRaw(const RecordType::Member& member, void* value) const;
     // Calls a Marshall method with the key's value.
     void invoke(const RecordType::MarshallMethod& method, const QJsonValue& value) const;
     // The value of the record's own JSON form (toJSON): a QVariant holding the QJsonValue (or the

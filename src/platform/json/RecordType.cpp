@@ -158,6 +158,11 @@ RecordType::RecordType(const QMetaObject* metaObject) : _metaObject(metaObject) 
         m.readable = p.isReadable();
         m.writable = p.isWritable();
         m.isTypeHint = m.name == QLatin1String("__type");
+        bool latin1 = true;
+        for (QChar c : m.key) latin1 = latin1 && c.unicode() < 0x80;
+        if (latin1) m.latin1Key = m.key.toLatin1();
+        m.staticMetacall = p.enclosingMetaObject()->d.static_metacall;
+        m.relativeIndex = p.relativePropertyIndex();
         if (const auto it = _byName.constFind(m.name); it != _byName.cend()) {
             _members[*it] = m;  // a derived class redeclared the property
         } else {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMetaMethod>
@@ -79,6 +80,11 @@ public:
         bool readable = false;
         bool writable = false;
         bool isTypeHint = false;  // the member "__type"
+        QByteArray latin1Key;     // key, for lookups without a conversion (empty when not Latin-1)
+        // The declaring class's static metacall and the member's index there, for writes that
+        // skip the QVariant round trip.
+        QMetaObject::Data::StaticMetacallFunction staticMetacall = nullptr;
+        int relativeIndex = -1;
 
         ValueKind kind() const;
         // Gadget and Object kinds: the nested record's type (null when it cannot be known).
