@@ -1,4 +1,6 @@
-// The reflective reader against the parser it stands on: one reply of 10,000 contacts.
+// The reflective reader against the document parser: one reply of 10,000 contacts, each with a
+// list of two or three numbers. BM_JsonParse is QJsonDocument::fromJson alone; BM_JsonFill* fill
+// records from the parsed document; BM_JsonRead* go from the text to records in one pass.
 #include "platform/json/JsonReader.h"
 
 #include <QJsonArray>
@@ -203,12 +205,14 @@ void BM_JsonFillObject(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonFillObject)->Unit(benchmark::kMillisecond);
 
-// Parse and fill together, as a reply handler runs them.
+// From the reply text to records in one pass, as the record factories read a reply: the parse
+// and the fill together, to set beside the parse alone.
 void BM_JsonReadGadget(benchmark::State& state) {
     const QByteArray& text = replyText();
     for (auto _ : state) {
         auto contacts = std::make_unique<QList<BenchContact>>(*platform::json::readList<BenchContact>(text));
         benchmark::DoNotOptimize(contacts);
+        if (contacts->size() != kContacts || contacts->last().Numbers.size() != 3) state.SkipWithError("bad read");
         state.PauseTiming();
         contacts.reset();
         state.ResumeTiming();
@@ -216,6 +220,21 @@ void BM_JsonReadGadget(benchmark::State& state) {
     state.counters["records"] = kContacts;
 }
 BENCHMARK(BM_JsonReadGadget)->Unit(benchmark::kMillisecond);
+
+void BM_JsonReadObject(benchmark::State& state) {
+    const QByteArray& text = replyText();
+    for (auto _ : state) {
+        auto owner = std::make_unique<QObject>();
+        QList<BenchObjectContact*> contacts = *platform::json::readList<BenchObjectContact>(text, owner.get());
+        benchmark::DoNotOptimize(contacts);
+        if (contacts.size() != kContacts || contacts.last()->Numbers().size() != 3) state.SkipWithError("bad read");
+        state.PauseTiming();
+        owner.reset();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = kContacts;
+}
+BENCHMARK(BM_JsonReadObject)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

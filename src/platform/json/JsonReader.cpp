@@ -176,17 +176,6 @@ QVariant readAs(QMetaType type, ValueKind kind, const J& json, QObject* owner) {
     return QVariant();
 }
 
-void writeText(const Record& target, const RecordType::Member& m, QString text) {
-    if (text.isEmpty() && target.read(m).toString().isNull()) {
-        // A property write compares with QString's ==, where a null text equals the empty one,
-        // so "" would not replace null; step through another text so it does (an empty text and
-        // no text are told apart by the writer and by isNullOrEmptyGuid).
-        QString step = QStringLiteral(" ");
-        target.writeRaw(m, &step);
-    }
-    target.writeRaw(m, &text);
-}
-
 void fillFrom(const Record& target, const QJsonObject& object, QObject* owner) {
     const RecordType& type = *target.type();
     QObject* parent = target.object() ? target.object() : owner;
@@ -204,7 +193,7 @@ void fillFrom(const Record& target, const QJsonObject& object, QObject* owner) {
         const int id = m.type.id();
         if (isScalar(t)) {
             if (kind == ValueKind::Text) {
-                writeText(target, m, textOf(json, t));
+                target.writeText(m, textOf(json, t));
                 continue;
             }
             if (id == QMetaType::Int) {
@@ -243,7 +232,9 @@ ParseError errorOf(const QJsonParseError& e, qsizetype shift) {
 } // namespace
 
 QJsonValue JsonReader::parse(const QByteArray& utf8) {
-    qsizetype i = 0;
+    // The document parser skips a byte order mark; so does the scalar path below.
+    const qsizetype bom = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
+    qsizetype i = bom;
     while (i < utf8.size() && isBlank(utf8.at(i))) ++i;
     QJsonParseError error{};
     if (i < utf8.size() && (utf8.at(i) == '{' || utf8.at(i) == '[')) {
@@ -255,9 +246,9 @@ QJsonValue JsonReader::parse(const QByteArray& utf8) {
     // an array. Anything that does not make exactly one element was not one JSON value.
     QByteArray wrapped;
     wrapped.reserve(utf8.size() + 2);
-    wrapped.append('[').append(utf8).append(']');
+    wrapped.append('[').append(QByteArrayView(utf8).sliced(bom)).append(']');
     const QJsonDocument doc = QJsonDocument::fromJson(wrapped, &error);
-    if (error.error != QJsonParseError::NoError) throw errorOf(error, 1);
+    if (error.error != QJsonParseError::NoError) throw errorOf(error, 1 - bom);
     const QJsonArray array = doc.array();
     if (array.size() != 1)
         throw ParseError(array.isEmpty() ? QStringLiteral("no value") : QStringLiteral("garbage at the end"),

@@ -4,6 +4,7 @@
 #include "platform/json/ParseError.h"
 #include "platform/json/Record.h"
 #include "platform/json/RecordType.h"
+#include "platform/json/StreamReader.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -73,10 +75,21 @@ ReadResult<T> readValue(const QJsonValue& json, QObject* parent = nullptr) {
     }
 }
 
-// One record from a JSON text; a text that is not JSON throws ParseError.
+// One record from a JSON text, read in one pass (StreamReader); anything but an object gives a
+// record with its defaults, and a text that is not JSON throws ParseError.
 template <typename T>
 ReadResult<T> read(const QByteArray& utf8, QObject* parent = nullptr) {
-    return readValue<T>(JsonReader::parse(utf8), parent);
+    static const RecordType& type = RecordType::of<T>();
+    if constexpr (std::is_base_of_v<QObject, T>) {
+        std::unique_ptr<T> object(static_cast<T*>(type.createObject(nullptr)));
+        StreamReader::readRecord(utf8, Record(object.get()), object.get());
+        if (parent) object->setParent(parent);
+        return object.release();
+    } else {
+        T record{};
+        StreamReader::readRecord(utf8, Record(&record, type), parent);
+        return record;
+    }
 }
 template <typename T>
 ReadResult<T> read(const QString& text, QObject* parent = nullptr) {
@@ -109,9 +122,30 @@ QList<ReadResult<T>> readList(const QJsonArray& array, QObject* parent = nullptr
 // an object, a scalar) gives no list.
 template <typename T>
 std::optional<QList<ReadResult<T>>> readList(const QByteArray& utf8, QObject* parent = nullptr) {
-    const QJsonValue v = JsonReader::parse(utf8);
-    if (!v.isArray() || v.toArray().isEmpty()) return std::nullopt;
-    return readList<T>(v.toArray(), parent);
+    static const RecordType& type = RecordType::of<T>();
+    QList<ReadResult<T>> out;
+    qsizetype count;
+    if constexpr (std::is_base_of_v<QObject, T>) {
+        try {
+            count = StreamReader::readArray(
+                utf8,
+                [&] {
+                    T* object = static_cast<T*>(type.createObject(nullptr));
+                    out.append(object);
+                    return Record(object);
+                },
+                nullptr);
+        } catch (...) {
+            qDeleteAll(out);
+            throw;
+        }
+        if (parent)
+            for (T* object : out) object->setParent(parent);
+    } else {
+        count = StreamReader::readArray(utf8, [&] { return Record(&out.emplaceBack(), type); }, parent);
+    }
+    if (count <= 0) return std::nullopt;
+    return out;
 }
 template <typename T>
 std::optional<QList<ReadResult<T>>> readList(const QString& text, QObject* parent = nullptr) {

@@ -56,6 +56,16 @@ void Record::writeRaw(const RecordType::Member& member, void* value) const {
     member.staticMetacall(target, QMetaObject::WriteProperty, member.relativeIndex, argv);
 }
 
+void Record::writeText(const RecordType::Member& member, QString text) const {
+    if (text.isEmpty() && !text.isNull() && read(member).toString().isNull()) {
+        // Step through another text, so "" is told apart from no text by the writer and by
+        // isNullOrEmptyGuid.
+        QString step = QStringLiteral(" ");
+        writeRaw(member, &step);
+    }
+    writeRaw(member, &text);
+}
+
 void Record::invoke(const RecordType::MarshallMethod& method, const QJsonValue& value) const {
     auto call = [&](QGenericArgument arg) {
         if (_object)

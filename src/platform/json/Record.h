@@ -37,6 +37,9 @@ public:
     // Writes the value at address value, which must be of exactly the member's type, without
     // wrapping it in a QVariant first.
     void writeRaw(const RecordType::Member& member, void* value) const;
+    // Writes a text member so that an empty text replaces a null one (a property write compares
+    // with QString's ==, where the two are equal, and would keep the null).
+    void writeText(const RecordType::Member& member, QString text) const;
     // Calls a Marshall method with the key's value.
     void invoke(const RecordType::MarshallMethod& method, const QJsonValue& value) const;
     // The value of the record's own JSON form (toJSON): a QVariant holding the QJsonValue (or the

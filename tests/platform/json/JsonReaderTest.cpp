@@ -352,4 +352,74 @@ TEST(JsonReflection, RecordsCanBeWalkedAndRemadeGenerically) {
     EXPECT_TRUE(Record::view(QVariant(3)).isNull());
 }
 
+namespace {
+// Reads text both ways: in one pass from the text, and through the parsed document.
+void expectSameBothWays(const QByteArray& text) {
+    SCOPED_TRACE(text.toStdString());
+    ASSERT_NO_THROW(JsonReader::parse(text));
+    ASSERT_NO_THROW(read<Card>(text));
+    const Card streamed = read<Card>(text);
+    const Card viaTree = readValue<Card>(JsonReader::parse(text));
+    const RecordType& type = RecordType::of<Card>();
+    for (const auto& m : type.members()) {
+        const QVariant a = Record::view(QVariant::fromValue(streamed)).read(m);
+        const QVariant b = Record::view(QVariant::fromValue(viaTree)).read(m);
+        EXPECT_EQ(a, b) << m.name.toStdString();
+        if (m.kind() == ValueKind::Text) {
+            EXPECT_EQ(a.toString().isNull(), b.toString().isNull()) << m.name.toStdString();
+        }
+    }
+    EXPECT_EQ(streamed.dateCalls, viaTree.dateCalls);
+    EXPECT_EQ(streamed.dateArgument, viaTree.dateArgument);
+}
+} // namespace
+
+TEST(JsonStream, SameRecordsAsThroughTheDocument) {
+    for (const char* text : {
+             R"({"RecID":"r1","TalkSeconds":35.9,"Flags":-1,"Score":"2.5","IsOutgoing":1,"Big":9007199254740993,
+                "Label":12,"DialMode":2,"Number":"555","StartTime":"/Date(1)/","Computed":"x","Extra":{"k":[1]}})",
+             R"({"RecID":"\u00e9t\u00e9 \ud83d\ude00 \/ \"q\" \\ \b\f\n\r\t","Label":"","Main":{"Number":"1","x":[{}]}})",
+             // What the document parser lets through: unknown escapes, raw control characters,
+             // lone surrogates.
+             "{\"RecID\":\"\\x\\a\tb\x01\",\"Label\":\"\\ud83d|\\ude00\",\"Tags\":[\"\xEF\xBF\xBF\x7F\"]}",
+             R"( {"Phones":[{"Number":"1"},7,null,{"Kind":"3"}],"Tags":["a",1,true,null],"Codes":[1.9,"x",-2]} )",
+             R"({"Weights":[-0,1E+2,1.,.5,-.5,1.e5,12345678901234567890],"Details":[{"a":{"b":[]}},3,"s"],"Big":-12.7})",
+             R"({"RecID":"first","RecID":"last","StartTime":1,"StartTime":null,"Unknown":{"deep":[[[[]]]]}})",
+             R"({"TalkSeconds":{"a":1},"Main":"text","Phones":{},"Tags":null,"Label":[1],"IsOutgoing":"false"})",
+             R"({"R\u0065cID":"escaped key","Numb\u0065r":"n"})",
+             "\xEF\xBB\xBF{\"RecID\":\"after a byte order mark\"}",
+             "[1,2]", "\"text\"", "12", "null", "{}", "\xEF\xBB\xBF 7"})
+        expectSameBothWays(text);
+}
+
+TEST(JsonStream, RejectsWhatIsNotJsonLikeTheDocumentParser) {
+    for (const char* text : {
+             "", " ", "{", "}", "[", "{\"a\":01}", "{\"a\":.e5}", "{\"a\":1e-400}", "{\"a\":-01}", "{\"a\":\f1}", "{\"a\":+1}", "{\"a\":-}",
+             "{\"a\":1e}", "{\"a\":\"\\u12\"}", "{\"a\":\"\xF4\x90\x80\x80\"}", "{\"a\":tru}",
+             "{\"a\" 1}", "{\"a\":1,}", "[1,]", "{,}", "{\"a\":1}}", "{'a':1}", "{a:1}", "{\"a\":\"\xC3\x28\"}",
+             "{\"a\":\"\xC0\xAF\"}", "{\"a\":\"\xED\xA0\x80\"}", "{\"a\":1e400}", "NaN", "{\"a\":[1,2}",
+             "{\"a\":\"open}", "{\"RecID\":\"ok\"} x", "{\"Phones\":[{\"Number\":1}", "{\"Main\":{\"Kind\":}}",
+             "[{\"RecID\":1},]", "{\"a\":nul}", "{\"a\":True}", "{\"a\":1 2}", "\"\\ud83d", "{\"a\":\x01}"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(JsonReader::parse(text), ParseError);
+        EXPECT_THROW(read<Card>(text), ParseError);
+        EXPECT_THROW(readList<Card>(text), ParseError);
+    }
+    // Nesting beyond the document parser's limit.
+    const QByteArray deep = QByteArray(2000, '[') + QByteArray(2000, ']');
+    EXPECT_THROW(JsonReader::parse(deep), ParseError);
+    EXPECT_THROW(read<Card>(deep), ParseError);
+    const QByteArray fine = "{\"Unknown\":" + QByteArray(500, '[') + QByteArray(500, ']') + "}";
+    EXPECT_NO_THROW(read<Card>(fine));
+    EXPECT_NO_THROW(JsonReader::parse(fine));
+}
+
+TEST(JsonStream, AFailedReadLeavesNoObjectsBehind) {
+    // Run under the leak checker: records made before the fault must all be freed.
+    EXPECT_THROW(read<Person>(R"({"Box":{"Count":3},"Boxes":[{"Count":1},{"Count":)"), ParseError);
+    QObject owner;
+    EXPECT_THROW(readList<Voicebox>(R"([{"Count":4},{"Count":5},{)", &owner), ParseError);
+    EXPECT_TRUE(owner.children().isEmpty());
+}
+
 #include "JsonReaderTest.moc"
