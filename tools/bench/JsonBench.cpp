@@ -3,10 +3,10 @@
 // records from the parsed document; BM_JsonRead* go from the text to records in one pass.
 #include "platform/json/JsonReader.h"
 
+#include <benchmark/benchmark.h>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QObject>
-#include <benchmark/benchmark.h>
 #include <memory>
 
 namespace {
@@ -73,9 +73,13 @@ private:
     int _destination = 0, _device = 0;
 };
 
-#define BENCH_TEXT(Name)                                    \
-    QString Name() const { return _##Name; }                \
-    void set##Name(const QString& v) { _##Name = v, Q_EMIT changed(); }
+#define BENCH_TEXT(Name)               \
+    QString Name() const {             \
+        return _##Name;                \
+    }                                  \
+    void set##Name(const QString& v) { \
+        _##Name = v, Q_EMIT changed(); \
+    }
 
 class BenchObjectContact : public QObject {
     Q_OBJECT
@@ -116,7 +120,8 @@ Q_SIGNALS:
     void changed();
 
 private:
-    QString _ID, _FirstName, _LastName, _FullName, _Company, _Department, _Email, _DirectoryID, _PresenceMessage;
+    QString _ID, _FirstName, _LastName, _FullName, _Company, _Department, _Email, _DirectoryID,
+        _PresenceMessage;
     int _status = 0, _type = 0;
     bool _fav = false;
     QList<BenchObjectNumber*> _numbers;
@@ -130,18 +135,21 @@ const QByteArray& replyText() {
         for (int i = 0; i < kContacts; ++i) {
             if (i) t += ',';
             const QByteArray n = QByteArray::number(i);
-            t += "{\"ID\":\"3f2504e0-4f89-11d3-9a0c-" + n.rightJustified(12, '0') + "\",\"FirstName\":\"First" + n +
-                 "\",\"LastName\":\"Last" + n + "\",\"FullName\":\"First" + n + " Last" + n +
-                 "\",\"Company\":\"Brask Holdings\",\"Department\":\"Support " + QByteArray::number(i % 17) +
-                 "\",\"Email\":\"first" + n + ".last@example.com\",\"DirectoryID\":\"(site)\",\"PresenceMessage\":"
-                 "\"In the office\",\"Status\":" + QByteArray::number(i % 5) + ",\"Type\":1,\"IsInFavourites\":" +
-                 (i % 7 == 0 ? "true" : "false") + ",\"Numbers\":[";
+            t += "{\"ID\":\"3f2504e0-4f89-11d3-9a0c-" + n.rightJustified(12, '0') +
+                 "\",\"FirstName\":\"First" + n + "\",\"LastName\":\"Last" + n + "\",\"FullName\":\"First" +
+                 n + " Last" + n + "\",\"Company\":\"Brask Holdings\",\"Department\":\"Support " +
+                 QByteArray::number(i % 17) + "\",\"Email\":\"first" + n +
+                 ".last@example.com\",\"DirectoryID\":\"(site)\",\"PresenceMessage\":"
+                 "\"In the office\",\"Status\":" +
+                 QByteArray::number(i % 5) +
+                 ",\"Type\":1,\"IsInFavourites\":" + (i % 7 == 0 ? "true" : "false") + ",\"Numbers\":[";
             const int count = 2 + i % 2;
             for (int k = 0; k < count; ++k) {
                 if (k) t += ',';
                 const QByteArray num = QByteArray::number(1000 + i * 3 + k);
-                t += "{\"Number\":\"" + num + "\",\"DisplayNumber\":\"+44 20 " + num + "\",\"DestinationType\":" +
-                     QByteArray::number(-1004 + k) + ",\"UserDeviceType\":" + QByteArray::number(k + 1) + "}";
+                t += "{\"Number\":\"" + num + "\",\"DisplayNumber\":\"+44 20 " + num +
+                     "\",\"DestinationType\":" + QByteArray::number(-1004 + k) +
+                     ",\"UserDeviceType\":" + QByteArray::number(k + 1) + "}";
             }
             t += "]}";
         }
@@ -181,7 +189,8 @@ void BM_JsonFillGadget(benchmark::State& state) {
     for (auto _ : state) {
         auto contacts = std::make_unique<QList<BenchContact>>(platform::json::readList<BenchContact>(array));
         benchmark::DoNotOptimize(contacts);
-        if (contacts->size() != kContacts || contacts->last().Numbers.size() != 3) state.SkipWithError("bad fill");
+        if (contacts->size() != kContacts || contacts->last().Numbers.size() != 3)
+            state.SkipWithError("bad fill");
         state.PauseTiming();
         contacts.reset();
         state.ResumeTiming();
@@ -194,9 +203,11 @@ void BM_JsonFillObject(benchmark::State& state) {
     const QJsonArray& array = parsedReply();
     for (auto _ : state) {
         auto owner = std::make_unique<QObject>();
-        QList<BenchObjectContact*> contacts = platform::json::readList<BenchObjectContact>(array, owner.get());
+        QList<BenchObjectContact*> contacts =
+            platform::json::readList<BenchObjectContact>(array, owner.get());
         benchmark::DoNotOptimize(contacts);
-        if (contacts.size() != kContacts || contacts.last()->Numbers().size() != 3) state.SkipWithError("bad fill");
+        if (contacts.size() != kContacts || contacts.last()->Numbers().size() != 3)
+            state.SkipWithError("bad fill");
         state.PauseTiming();  // freeing the records is not part of the fill
         owner.reset();
         state.ResumeTiming();
@@ -212,7 +223,8 @@ void BM_JsonReadGadget(benchmark::State& state) {
     for (auto _ : state) {
         auto contacts = std::make_unique<QList<BenchContact>>(*platform::json::readList<BenchContact>(text));
         benchmark::DoNotOptimize(contacts);
-        if (contacts->size() != kContacts || contacts->last().Numbers.size() != 3) state.SkipWithError("bad read");
+        if (contacts->size() != kContacts || contacts->last().Numbers.size() != 3)
+            state.SkipWithError("bad read");
         state.PauseTiming();
         contacts.reset();
         state.ResumeTiming();
@@ -225,9 +237,11 @@ void BM_JsonReadObject(benchmark::State& state) {
     const QByteArray& text = replyText();
     for (auto _ : state) {
         auto owner = std::make_unique<QObject>();
-        QList<BenchObjectContact*> contacts = *platform::json::readList<BenchObjectContact>(text, owner.get());
+        QList<BenchObjectContact*> contacts =
+            *platform::json::readList<BenchObjectContact>(text, owner.get());
         benchmark::DoNotOptimize(contacts);
-        if (contacts.size() != kContacts || contacts.last()->Numbers().size() != 3) state.SkipWithError("bad read");
+        if (contacts.size() != kContacts || contacts.last()->Numbers().size() != 3)
+            state.SkipWithError("bad read");
         state.PauseTiming();
         owner.reset();
         state.ResumeTiming();
@@ -236,6 +250,6 @@ void BM_JsonReadObject(benchmark::State& state) {
 }
 BENCHMARK(BM_JsonReadObject)->Unit(benchmark::kMillisecond);
 
-} // namespace
+}  // namespace
 
 #include "JsonBench.moc"

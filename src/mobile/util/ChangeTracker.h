@@ -11,13 +11,12 @@ class ChangeTracker {
 public:
     explicit ChangeTracker(const QVariant& record);
     template <typename T>
-        requires(!std::is_same_v<std::decay_t<T>, QVariant>)
-    explicit ChangeTracker(const T& record) : ChangeTracker(QVariant::fromValue(record)) {}
+    requires(!std::is_same_v<std::decay_t<T>, QVariant>) explicit ChangeTracker(const T& record)
+        : ChangeTracker(QVariant::fromValue(record)) {}
 
     bool HasChanged(const QVariant& current) const;
     template <typename T>
-        requires(!std::is_same_v<std::decay_t<T>, QVariant>)
-    bool HasChanged(const T& current) const {
+    requires(!std::is_same_v<std::decay_t<T>, QVariant>) bool HasChanged(const T& current) const {
         return HasChanged(QVariant::fromValue(current));
     }
 

@@ -19,15 +19,30 @@ using platform::json::Convert;
 namespace {
 // The fault code words the server puts in front of a fault's text.
 const QStringList& faultWords() {
-    static const QStringList words{
-        "SystemError",         "SessionExists",       "SessionCreationFailed",
-        "SessionNotFound",     "SessionOverridden",   "WCFConnectionFailed",
-        "WCFConnectionInvalid", "InvalidVersion",     "ProxyError",
-        "UserDisabled",        "UserNotFound",        "UserValidationFailed",
-        "UserRoleNotConfigured", "UserClientPriviledgesNotConfigured", "UserCreationFailed",
-        "Forbidden",           "Unauthorized",        "SIPGenericError",
-        "SIPInvalidPortRange", "SIPInvalidDomainServerPort", "ExtensionGenericError",
-        "ExtensionNotFound",   "ExtensionInUse",      "ExtensionDuplicatesFound"};
+    static const QStringList words{"SystemError",
+                                   "SessionExists",
+                                   "SessionCreationFailed",
+                                   "SessionNotFound",
+                                   "SessionOverridden",
+                                   "WCFConnectionFailed",
+                                   "WCFConnectionInvalid",
+                                   "InvalidVersion",
+                                   "ProxyError",
+                                   "UserDisabled",
+                                   "UserNotFound",
+                                   "UserValidationFailed",
+                                   "UserRoleNotConfigured",
+                                   "UserClientPriviledgesNotConfigured",
+                                   "UserCreationFailed",
+                                   "Forbidden",
+                                   "Unauthorized",
+                                   "SIPGenericError",
+                                   "SIPInvalidPortRange",
+                                   "SIPInvalidDomainServerPort",
+                                   "ExtensionGenericError",
+                                   "ExtensionNotFound",
+                                   "ExtensionInUse",
+                                   "ExtensionDuplicatesFound"};
     return words;
 }
 
@@ -98,7 +113,7 @@ std::optional<QVariant> memberOf(const QVariant& value, const QString& step) {
     }
     if (t == QMetaType::fromType<QJsonObject>() || t == QMetaType::fromType<QJsonValue>()) {
         const QJsonObject o = t == QMetaType::fromType<QJsonObject>() ? value.value<QJsonObject>()
-                                                                       : value.value<QJsonValue>().toObject();
+                                                                      : value.value<QJsonValue>().toObject();
         const auto it = o.constFind(step);
         if (it != o.constEnd()) return QVariant::fromValue(QJsonValue(*it));
         return std::nullopt;
@@ -111,7 +126,7 @@ std::optional<QVariant> memberOf(const QVariant& value, const QString& step) {
     }
     return std::nullopt;
 }
-} // namespace
+}  // namespace
 
 QDateTime Helpers::ParseJsonDateString(const QString& text) {
     if (text.isEmpty()) return QDateTime();
@@ -126,8 +141,7 @@ QDateTime Helpers::ParseJsonDateString(const QString& text) {
     const double ms = Convert::textToNumber(count);
     // An empty part counts as 0, so a negative count (nothing before the "-") gives no date;
     // beyond the range of dates gives none either.
-    if (std::isnan(ms) || ms == 0 || !std::isfinite(ms) || std::abs(ms) > 8.64e15)
-        return QDateTime();
+    if (std::isnan(ms) || ms == 0 || !std::isfinite(ms) || std::abs(ms) > 8.64e15) return QDateTime();
     return QDateTime::fromMSecsSinceEpoch(qint64(std::trunc(ms)), Qt::UTC);
 }
 
@@ -204,8 +218,12 @@ QString Helpers::cleanClientExceptionMessage(const QString& text) {
     return text;
 }
 
-bool Helpers::isAndroid() { return platform::PlatformProfile::isAndroid(); }
-bool Helpers::isIOS() { return platform::PlatformProfile::isIOS(); }
+bool Helpers::isAndroid() {
+    return platform::PlatformProfile::isAndroid();
+}
+bool Helpers::isIOS() {
+    return platform::PlatformProfile::isIOS();
+}
 
 int Helpers::appleModelForSize(const QSize& pixels) {
     switch (qMax(pixels.width(), pixels.height())) {
@@ -240,7 +258,9 @@ int Helpers::appBottomPaddingForSize(const QSize& pixels) {
     return appleModelForSize(pixels) == MODEL_IPHONE_X ? 50 : 0;
 }
 
-int Helpers::appBottomPadding() { return appleModel() == MODEL_IPHONE_X ? 50 : 0; }
+int Helpers::appBottomPadding() {
+    return appleModel() == MODEL_IPHONE_X ? 50 : 0;
+}
 
 void Helpers::stopAllAnimations(QObject* component) {
     if (!component) return;

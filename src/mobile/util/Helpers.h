@@ -19,14 +19,14 @@ class Helpers {
 public:
     // Device classes by the larger side of the screen in pixels.
     static constexpr int MODEL_UNKNOWN = -1;
-    static constexpr int MODEL_IPHONE_4 = 0;       // 960
-    static constexpr int MODEL_IPHONE_5 = 1;       // 1136
-    static constexpr int MODEL_IPHONE_8 = 2;       // 1334
-    static constexpr int MODEL_IPHONE_8PLUS = 3;   // 2208
-    static constexpr int MODEL_IPHONE_X = 4;       // 2436
-    static constexpr int MODEL_IPAD = 5;           // 1024
-    static constexpr int MODEL_IPAD_RETINA = 6;    // 2048, the larger tablet class
-    static constexpr int MODEL_IPAD_PRO = 7;       // 2732
+    static constexpr int MODEL_IPHONE_4 = 0;      // 960
+    static constexpr int MODEL_IPHONE_5 = 1;      // 1136
+    static constexpr int MODEL_IPHONE_8 = 2;      // 1334
+    static constexpr int MODEL_IPHONE_8PLUS = 3;  // 2208
+    static constexpr int MODEL_IPHONE_X = 4;      // 2436
+    static constexpr int MODEL_IPAD = 5;          // 1024
+    static constexpr int MODEL_IPAD_RETINA = 6;   // 2048, the larger tablet class
+    static constexpr int MODEL_IPAD_PRO = 7;      // 2732
 
     static inline const QString EMPTY_GUID = QStringLiteral("00000000-0000-0000-0000-000000000000");
 
@@ -43,8 +43,7 @@ public:
     }
     static QString SerialiseToJson(const QVariant& value) { return JsonEncoder(value).getString(); }
     template <typename T>
-        requires(!std::is_same_v<std::decay_t<T>, QVariant>)
-    static QString SerialiseToJson(const T& value) {
+    requires(!std::is_same_v<std::decay_t<T>, QVariant>) static QString SerialiseToJson(const T& value) {
         return JsonEncoder(value).getString();
     }
     // "/Date(1420070400000+0100)/" gives that moment (the offset is ignored: the count is already

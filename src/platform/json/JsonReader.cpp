@@ -11,7 +11,9 @@ namespace platform::json {
 
 namespace {
 
-bool isBlank(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+bool isBlank(char c) {
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
 
 bool isScalar(QJsonValue::Type t) {
     return t == QJsonValue::Double || t == QJsonValue::String || t == QJsonValue::Bool;
@@ -124,8 +126,9 @@ QVariant readAs(QMetaType type, ValueKind kind, const J& json, QObject* owner) {
             if (!scalar) return QVariant();
             const qint64 exact = int64Of(json, t);
             const double n = numberOf(json, t);
-            return converted(QVariant(exact >= 0 && n < 9223372036854775807.0 ? quint64(exact) : Convert::toUint64(n)),
-                             type);
+            return converted(
+                QVariant(exact >= 0 && n < 9223372036854775807.0 ? quint64(exact) : Convert::toUint64(n)),
+                type);
         }
         case ValueKind::Real:
             return scalar ? converted(QVariant(numberOf(json, t)), type) : QVariant();
@@ -229,7 +232,7 @@ ParseError errorOf(const QJsonParseError& e, qsizetype shift) {
     return ParseError(e.errorString(), qMax<qsizetype>(0, e.offset - shift));
 }
 
-} // namespace
+}  // namespace
 
 QJsonValue JsonReader::parse(const QByteArray& utf8) {
     // The document parser skips a byte order mark; so does the scalar path below.
@@ -256,7 +259,9 @@ QJsonValue JsonReader::parse(const QByteArray& utf8) {
     return array.first();
 }
 
-QJsonValue JsonReader::parse(const QString& text) { return parse(text.toUtf8()); }
+QJsonValue JsonReader::parse(const QString& text) {
+    return parse(text.toUtf8());
+}
 
 void JsonReader::fill(const Record& target, const QJsonObject& object, QObject* owner) {
     if (!target.isNull()) fillFrom(target, object, owner);
@@ -266,4 +271,4 @@ QVariant JsonReader::readValue(QMetaType type, const QJsonValue& json, QObject* 
     return readAs(type, RecordType::classify(type), json, owner);
 }
 
-} // namespace platform::json
+}  // namespace platform::json

@@ -31,6 +31,11 @@ namespace platform::json {
 // Then every Marshall method whose key is present is called with the key's value. Keys naming no
 // member are ignored. A missing key, a null value, or a value of the wrong shape (an object for a
 // number member, a text for a record) leaves the member as the constructor made it.
+//
+// Two roads lead there. From text (read<T>, readList<T> on a text: what the record factories
+// use), StreamReader reads the records in one pass and writes members in the reply's order. From
+// a value already parsed (fill, readValue<T>, readList<T> on a QJsonArray), members are written in
+// declaration order. Both accept exactly the texts the document parser accepts.
 class JsonReader {
 public:
     // Any JSON text, top-level scalars ("true", "12", "\"id\"", "null") included. A text that is
@@ -44,8 +49,9 @@ public:
     static void fill(const Record& target, const QJsonObject& object, QObject* owner = nullptr);
     static void fill(QObject* target, const QJsonObject& object) { fill(Record(target), object, target); }
     template <typename T>
-        requires(std::is_class_v<T> && !std::is_base_of_v<QObject, T>)
-    static void fill(T& gadget, const QJsonObject& object, QObject* owner = nullptr) {
+    requires(std::is_class_v<T> &&
+             !std::is_base_of_v<QObject, T>) static void fill(T& gadget, const QJsonObject& object,
+                                                              QObject* owner = nullptr) {
         static const RecordType& type = RecordType::of<T>();
         fill(Record(&gadget, type), object, owner);
     }
@@ -142,7 +148,8 @@ std::optional<QList<ReadResult<T>>> readList(const QByteArray& utf8, QObject* pa
         if (parent)
             for (T* object : out) object->setParent(parent);
     } else {
-        count = StreamReader::readArray(utf8, [&] { return Record(&out.emplaceBack(), type); }, parent);
+        count = StreamReader::readArray(
+            utf8, [&] { return Record(&out.emplaceBack(), type); }, parent);
     }
     if (count <= 0) return std::nullopt;
     return out;
@@ -156,4 +163,4 @@ std::optional<QList<ReadResult<T>>> readList(const char* utf8, QObject* parent =
     return readList<T>(QByteArray(utf8), parent);
 }
 
-} // namespace platform::json
+}  // namespace platform::json

@@ -103,4 +103,4 @@ QVariant Record::toJson() const {
     return r;
 }
 
-} // namespace platform::json
+}  // namespace platform::json

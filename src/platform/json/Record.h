@@ -17,8 +17,7 @@ public:
     explicit Record(QObject* object)
         : _object(object), _type(object ? RecordType::forMetaObject(object->metaObject()) : nullptr) {}
     template <typename T>
-        requires(std::is_class_v<T> && !std::is_base_of_v<QObject, T>)
-    static Record of(T& gadget) {
+    requires(std::is_class_v<T> && !std::is_base_of_v<QObject, T>) static Record of(T& gadget) {
         return Record(&gadget, RecordType::of<T>());
     }
     // A record held in a QVariant (a gadget value, or a pointer to a QObject record); a null
@@ -52,4 +51,4 @@ private:
     const RecordType* _type = nullptr;
 };
 
-} // namespace platform::json
+}  // namespace platform::json

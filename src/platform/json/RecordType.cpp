@@ -13,7 +13,9 @@
 namespace platform::json {
 
 namespace {
-const logging::Logger& log() { return logging::Log::getLogger(QStringLiteral("platform.json")); }
+const logging::Logger& log() {
+    return logging::Log::getLogger(QStringLiteral("platform.json"));
+}
 
 std::unordered_map<const QMetaObject*, std::unique_ptr<RecordType>>& registry() {
     static std::unordered_map<const QMetaObject*, std::unique_ptr<RecordType>> r;
@@ -28,7 +30,7 @@ QStringList entries(const char* value) {
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 ValueKind RecordType::classify(QMetaType type) {
     if (!type.isValid()) return ValueKind::Invalid;
@@ -231,4 +233,4 @@ QVariant RecordType::create(QObject* parent) const {
     return o ? QVariant::fromValue(o) : QVariant();
 }
 
-} // namespace platform::json
+}  // namespace platform::json

@@ -20,10 +20,10 @@ class ListType;
 
 // How reflective code treats a value of some metatype.
 enum class ValueKind {
-    Invalid,      // no type
+    Invalid,  // no type
     Bool,
-    Int,          // int (and the other signed types of at most 32 bits)
-    UInt,         // uint (and the other unsigned types of at most 32 bits)
+    Int,   // int (and the other signed types of at most 32 bits)
+    UInt,  // uint (and the other unsigned types of at most 32 bits)
     Int64,
     UInt64,
     Real,         // double, float
@@ -39,7 +39,7 @@ enum class ValueKind {
     JsonValue,    // QJsonValue, QJsonObject, QJsonArray: kept as parsed
     JsonObject,
     JsonArray,
-    Other         // anything else; converted through QVariant where Qt can
+    Other  // anything else; converted through QVariant where Qt can
 };
 
 // The reflection table of one record type: a Q_GADGET struct or a QObject subclass.
@@ -190,4 +190,4 @@ void registerType() {
     RecordType::registerType<T>();
 }
 
-} // namespace platform::json
+}  // namespace platform::json

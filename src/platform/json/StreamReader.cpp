@@ -63,7 +63,8 @@ int hexValue(char c) {
 
 class Parser {
 public:
-    explicit Parser(const QByteArray& text) : _begin(text.constData()), _p(_begin), _end(_begin + text.size()) {
+    explicit Parser(const QByteArray& text)
+        : _begin(text.constData()), _p(_begin), _end(_begin + text.size()) {
         if (_end - _p >= 3 && std::memcmp(_p, "\xEF\xBB\xBF", 3) == 0) _p += 3;  // a byte order mark
     }
 
@@ -333,7 +334,8 @@ private:
                 literal("null", 4);
                 return QJsonValue(QJsonValue::Null);
             default:
-                if (_p < _end && (*_p == '-' || *_p == '.' || (*_p >= '0' && *_p <= '9'))) return scanNumber();
+                if (_p < _end && (*_p == '-' || *_p == '.' || (*_p >= '0' && *_p <= '9')))
+                    return scanNumber();
                 fail("illegal value");
         }
     }
@@ -429,7 +431,8 @@ private:
                     const QJsonValue value = anyValue(depth);
                     for (int m : entry->members) writeParsed(target, type.members()[m], value, parent);
                     for (int mm : entry->methods) {
-                        auto it = std::find_if(calls.begin(), calls.end(), [&](const auto& c) { return c.first == mm; });
+                        auto it = std::find_if(calls.begin(), calls.end(),
+                                               [&](const auto& c) { return c.first == mm; });
                         if (it != calls.end())
                             it->second = value;  // a repeated key: the last value counts
                         else
@@ -468,7 +471,8 @@ private:
                     skipValue(depth);
                 } else {
                     const QJsonValue v = scalar();
-                    target.writeText(m, v.isDouble() ? Convert::numberToString(v.toDouble()) : Convert::toText(v));
+                    target.writeText(
+                        m, v.isDouble() ? Convert::numberToString(v.toDouble()) : Convert::toText(v));
                 }
                 return;
             case ValueKind::Gadget: {
@@ -573,7 +577,7 @@ private:
     const char* _end;
 };
 
-} // namespace
+}  // namespace
 
 bool StreamReader::readRecord(const QByteArray& utf8, const Record& target, QObject* owner) {
     Parser parser(utf8);
@@ -586,4 +590,4 @@ qsizetype StreamReader::readArray(const QByteArray& utf8, const std::function<Re
     return parser.readTopArray(makeElement, owner);
 }
 
-} // namespace platform::json
+}  // namespace platform::json

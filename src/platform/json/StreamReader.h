@@ -15,8 +15,11 @@ namespace platform::json {
 // Marshall methods after the object's last member. Parts that are kept as parsed (untyped lists
 // and maps, QJsonValue and QVariant members, Marshall arguments) go through JsonReader::parse.
 //
-// The whole text is checked as JSON even where nothing is read from it; a text that is not JSON
-// throws ParseError, and the caller discards whatever was filled so far. QObject records made on
+// The whole text is checked as JSON even where nothing is read from it, with the document
+// parser's own leniencies (unknown escapes taken as the character, raw control characters in
+// texts, "1." and ".5" as numbers, a byte order mark) and refusals (invalid UTF-8, numbers out of
+// a double's range); a text that is not JSON throws ParseError, and the caller discards whatever
+// was filled so far. QObject records made on
 // the way are parented to their owning record, so they go with it; a QObject record nested in a
 // gadget with no owner given is the caller's to free.
 class StreamReader {
@@ -27,7 +30,8 @@ public:
     // For a top-level array: calls makeElement once per element, in order, and fills the record
     // it returns when the element is an object. Returns the element count, or -1 when the text
     // is not an array.
-    static qsizetype readArray(const QByteArray& utf8, const std::function<Record()>& makeElement, QObject* owner);
+    static qsizetype readArray(const QByteArray& utf8, const std::function<Record()>& makeElement,
+                               QObject* owner);
 };
 
-} // namespace platform::json
+}  // namespace platform::json

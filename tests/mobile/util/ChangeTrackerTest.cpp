@@ -44,7 +44,7 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+}  // namespace
 
 TEST(ChangeTracker, TracksWhatTheWriterWrites) {
     Contact c;

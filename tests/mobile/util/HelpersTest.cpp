@@ -3,11 +3,11 @@
 #include "platform/runtime/PlatformProfile.h"
 #include "platform/ui/ResourceManager.h"
 
+#include <gtest/gtest.h>
 #include <QJsonObject>
 #include <QParallelAnimationGroup>
 #include <QTimeZone>
 #include <QVariantAnimation>
-#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,7 +19,9 @@ public:
 };
 
 struct LocaleGuard {
-    explicit LocaleGuard(const QString& first) { platform::ResourceManager::Instance().setLocaleChain({first}); }
+    explicit LocaleGuard(const QString& first) {
+        platform::ResourceManager::Instance().setLocaleChain({first});
+    }
     ~LocaleGuard() { platform::ResourceManager::Instance().setLocaleChain({"en_GB"}); }
 };
 
@@ -27,7 +29,7 @@ struct ProfileGuard {
     ~ProfileGuard() { platform::PlatformProfile::set(platform::PlatformProfile::Kind::Android); }
 };
 
-} // namespace
+}  // namespace
 
 TEST(Helpers, ParseJsonDateString) {
     const QDateTime newYear(QDate(2015, 1, 1), QTime(0, 0), Qt::UTC);
@@ -138,7 +140,9 @@ TEST(Helpers, TryGetObject) {
     EXPECT_FALSE(Helpers::tryGetObject(QVariant(), "a").isValid());
 
     const QJsonObject fault{{"fault", QJsonObject{{"content", "text"}}}};
-    EXPECT_EQ(Helpers::tryGetObject(QVariant::fromValue(fault), "fault.content").value<QJsonValue>().toString(), "text");
+    EXPECT_EQ(
+        Helpers::tryGetObject(QVariant::fromValue(fault), "fault.content").value<QJsonValue>().toString(),
+        "text");
 
     QObject holder;
     holder.setObjectName("n");
@@ -147,7 +151,8 @@ TEST(Helpers, TryGetObject) {
 }
 
 TEST(Helpers, CleanClientExceptionMessage) {
-    EXPECT_EQ(Helpers::cleanClientExceptionMessage("UserNotFound The user does not exist"), "The user does not exist");
+    EXPECT_EQ(Helpers::cleanClientExceptionMessage("UserNotFound The user does not exist"),
+              "The user does not exist");
     EXPECT_EQ(Helpers::cleanClientExceptionMessage("SessionNotFound SystemError x"), "SystemError x");
     EXPECT_EQ(Helpers::cleanClientExceptionMessage("UserNotFoundX The user"), "UserNotFoundX The user");
     EXPECT_EQ(Helpers::cleanClientExceptionMessage("UserNotFound"), "UserNotFound");
@@ -172,9 +177,9 @@ TEST(Helpers, DeviceClassByLargerScreenSide) {
     const struct {
         QSize size;
         int model;
-    } cases[] = {{{640, 960}, Helpers::MODEL_IPHONE_4},     {{1136, 640}, Helpers::MODEL_IPHONE_5},
-                 {{750, 1334}, Helpers::MODEL_IPHONE_8},    {{1242, 2208}, Helpers::MODEL_IPHONE_8PLUS},
-                 {{1125, 2436}, Helpers::MODEL_IPHONE_X},   {{768, 1024}, Helpers::MODEL_IPAD},
+    } cases[] = {{{640, 960}, Helpers::MODEL_IPHONE_4},      {{1136, 640}, Helpers::MODEL_IPHONE_5},
+                 {{750, 1334}, Helpers::MODEL_IPHONE_8},     {{1242, 2208}, Helpers::MODEL_IPHONE_8PLUS},
+                 {{1125, 2436}, Helpers::MODEL_IPHONE_X},    {{768, 1024}, Helpers::MODEL_IPAD},
                  {{2048, 1536}, Helpers::MODEL_IPAD_RETINA}, {{2048, 2732}, Helpers::MODEL_IPAD_PRO},
                  {{1080, 1920}, Helpers::MODEL_UNKNOWN}};
     for (const auto& c : cases) EXPECT_EQ(Helpers::appleModelForSize(c.size), c.model) << c.size.height();

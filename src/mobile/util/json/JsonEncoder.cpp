@@ -70,9 +70,11 @@ bool isSet(const QVariant& v) {
     }
     return true;
 }
-} // namespace
+}  // namespace
 
-JsonEncoder::JsonEncoder(const QVariant& value) { writeValue(value); }
+JsonEncoder::JsonEncoder(const QVariant& value) {
+    writeValue(value);
+}
 
 QString JsonEncoder::quote(const QString& text) {
     QString out;

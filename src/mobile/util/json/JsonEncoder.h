@@ -22,8 +22,8 @@ class JsonEncoder {
 public:
     explicit JsonEncoder(const QVariant& value);
     template <typename T>
-        requires(!std::is_same_v<std::decay_t<T>, QVariant>)
-    explicit JsonEncoder(const T& value) : JsonEncoder(QVariant::fromValue(value)) {}
+    requires(!std::is_same_v<std::decay_t<T>, QVariant>) explicit JsonEncoder(const T& value)
+        : JsonEncoder(QVariant::fromValue(value)) {}
 
     QString getString() const { return _text; }
 

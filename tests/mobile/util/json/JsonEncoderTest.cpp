@@ -2,11 +2,11 @@
 
 #include "platform/json/JsonReader.h"
 
+#include <gtest/gtest.h>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QVariantMap>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <limits>
 #include <stdexcept>
 
@@ -61,7 +61,8 @@ class Profile : public QObject {
     Q_PROPERTY(QString Name READ Name WRITE setName NOTIFY Changed)
     Q_PROPERTY(QString DndSetting READ DndSetting NOTIFY Changed)
     Q_PROPERTY(Profile* Parent READ Parent WRITE setParentProfile NOTIFY Changed)
-    Q_PROPERTY(QVariantList PresenceDetailState READ PresenceDetailState WRITE setPresenceDetailState NOTIFY Changed)
+    Q_PROPERTY(
+        QVariantList PresenceDetailState READ PresenceDetailState WRITE setPresenceDetailState NOTIFY Changed)
     Q_PROPERTY(int WriteOnly WRITE setWriteOnly)
 public:
     using QObject::QObject;
@@ -92,9 +93,11 @@ const bool registered = [] {
     return true;
 }();
 
-QString encode(const QVariant& v) { return JsonEncoder(v).getString(); }
+QString encode(const QVariant& v) {
+    return JsonEncoder(v).getString();
+}
 
-} // namespace
+}  // namespace
 
 TEST(JsonEncoder, TextsAndTheEscapeTable) {
     const QString text = QStringLiteral("a\"b\\c/d\b\f\n\r\t") + QChar(1) + QChar(31) + QChar(127) +
@@ -148,10 +151,12 @@ TEST(JsonEncoder, RecordWritesTypeHintFirstAndNeverTransient) {
 }
 
 TEST(JsonEncoder, PlainMapsPutASetTypeHintFirstAndDropAnEmptyOne) {
-    EXPECT_EQ(encode(QVariantMap{{"A", 1}, {"__type", "t:#ns"}, {"Z", 2}}), "{\"__type\":\"t:#ns\",\"A\":1,\"Z\":2}");
+    EXPECT_EQ(encode(QVariantMap{{"A", 1}, {"__type", "t:#ns"}, {"Z", 2}}),
+              "{\"__type\":\"t:#ns\",\"A\":1,\"Z\":2}");
     EXPECT_EQ(encode(QVariantMap{{"A", 1}, {"__type", ""}}), "{\"A\":1}");
     EXPECT_EQ(encode(QVariantMap{{"A", 1}, {"__type", QVariant()}}), "{\"A\":1}");
-    EXPECT_EQ(encode(QVariant::fromValue(QJsonObject{{"b", 1}, {"__type", "t"}})), "{\"__type\":\"t\",\"b\":1}");
+    EXPECT_EQ(encode(QVariant::fromValue(QJsonObject{{"b", 1}, {"__type", "t"}})),
+              "{\"__type\":\"t\",\"b\":1}");
     EXPECT_EQ(encode(QVariantMap{}), "{}");
 }
 
@@ -159,7 +164,8 @@ TEST(JsonEncoder, OwnJsonFormTakesTheRecordsPlace) {
     Setting s;
     s.Details = {QVariant::fromValue(Vux())};
     const QString text = encode(QVariant::fromValue(s));
-    EXPECT_TRUE(text.contains("\"Details\":[{\"__type\":\"vux:#ns\",\"Enabled\":true}]")) << text.toStdString();
+    EXPECT_TRUE(text.contains("\"Details\":[{\"__type\":\"vux:#ns\",\"Enabled\":true}]"))
+        << text.toStdString();
     EXPECT_FALSE(text.contains("Hidden"));
 }
 
@@ -176,8 +182,9 @@ TEST(JsonEncoder, QObjectRecordSkipsTransientGetterAndWriteOnlyMembers) {
     EXPECT_FALSE(text.contains("DndSetting"));
     EXPECT_FALSE(text.contains("WriteOnly"));
     EXPECT_FALSE(text.contains("objectName"));
-    EXPECT_TRUE(text.startsWith("{\"Name\":\"Work\",\"Parent\":{\"Name\":\"Inner\",\"Parent\":null,"
-                                "\"PresenceDetailState\":[]},\"PresenceDetailState\":[{\"__type\":null,"))
+    EXPECT_TRUE(
+        text.startsWith("{\"Name\":\"Work\",\"Parent\":{\"Name\":\"Inner\",\"Parent\":null,"
+                        "\"PresenceDetailState\":[]},\"PresenceDetailState\":[{\"__type\":null,"))
         << text.toStdString();
 
     // A record that contains itself cannot be written.
