@@ -7,7 +7,9 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QObject>
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -47,6 +49,11 @@ public:
     int Type = 0;
     bool IsInFavourites = false;
     QList<BenchNumber> Numbers;
+};
+
+// A record with no members: reading a reply into it is the one-pass reader's parse alone.
+struct BenchNothing {
+    Q_GADGET
 };
 
 class BenchObjectNumber : public QObject {
@@ -129,6 +136,12 @@ private:
 
 constexpr int kContacts = 10000;
 
+// Other work on the machine only ever slows a run down: with repetitions, the fastest run is the
+// figure to compare.
+double fastest(const std::vector<double>& runs) {
+    return *std::min_element(runs.begin(), runs.end());
+}
+
 const QByteArray& replyText() {
     static const QByteArray text = [] {
         QByteArray t = "[";
@@ -182,7 +195,7 @@ void BM_JsonParse(benchmark::State& state) {
     }
     state.counters["records"] = kContacts;
 }
-BENCHMARK(BM_JsonParse)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParse)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_JsonFillGadget(benchmark::State& state) {
     const QJsonArray& array = parsedReply();
@@ -197,7 +210,7 @@ void BM_JsonFillGadget(benchmark::State& state) {
     }
     state.counters["records"] = kContacts;
 }
-BENCHMARK(BM_JsonFillGadget)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonFillGadget)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_JsonFillObject(benchmark::State& state) {
     const QJsonArray& array = parsedReply();
@@ -214,7 +227,7 @@ void BM_JsonFillObject(benchmark::State& state) {
     }
     state.counters["records"] = kContacts;
 }
-BENCHMARK(BM_JsonFillObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonFillObject)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 // From the reply text to records in one pass, as the record factories read a reply: the parse
 // and the fill together, to set beside the parse alone.
@@ -231,7 +244,23 @@ void BM_JsonReadGadget(benchmark::State& state) {
     }
     state.counters["records"] = kContacts;
 }
-BENCHMARK(BM_JsonReadGadget)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonReadGadget)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
+
+// The one-pass reader checking and skipping the same text without filling anything: what is
+// left of BM_JsonReadGadget after this is its fill.
+void BM_JsonReadScanOnly(benchmark::State& state) {
+    const QByteArray& text = replyText();
+    for (auto _ : state) {
+        auto nothing = std::make_unique<QList<BenchNothing>>(*platform::json::readList<BenchNothing>(text));
+        benchmark::DoNotOptimize(nothing);
+        if (nothing->size() != kContacts) state.SkipWithError("bad read");
+        state.PauseTiming();
+        nothing.reset();
+        state.ResumeTiming();
+    }
+    state.counters["records"] = kContacts;
+}
+BENCHMARK(BM_JsonReadScanOnly)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_JsonReadObject(benchmark::State& state) {
     const QByteArray& text = replyText();
@@ -248,7 +277,7 @@ void BM_JsonReadObject(benchmark::State& state) {
     }
     state.counters["records"] = kContacts;
 }
-BENCHMARK(BM_JsonReadObject)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonReadObject)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 }  // namespace
 
