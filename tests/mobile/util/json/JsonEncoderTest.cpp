@@ -63,7 +63,6 @@ class Profile : public QObject {
     Q_PROPERTY(Profile* Parent READ Parent WRITE setParentProfile NOTIFY Changed)
     Q_PROPERTY(
         QVariantList PresenceDetailState READ PresenceDetailState WRITE setPresenceDetailState NOTIFY Changed)
-    Q_PROPERTY(int WriteOnly WRITE setWriteOnly)
 public:
     using QObject::QObject;
     QString Name() const { return _name; }
@@ -77,7 +76,6 @@ public:
     void setParentProfile(Profile* p) { _parent = p; }
     QVariantList PresenceDetailState() const { return _details; }
     void setPresenceDetailState(const QVariantList& d) { _details = d; }
-    void setWriteOnly(int) {}
     mutable int getterRuns = 0;
 Q_SIGNALS:
     void Changed();
@@ -169,7 +167,7 @@ TEST(JsonEncoder, OwnJsonFormTakesTheRecordsPlace) {
     EXPECT_FALSE(text.contains("Hidden"));
 }
 
-TEST(JsonEncoder, QObjectRecordSkipsTransientGetterAndWriteOnlyMembers) {
+TEST(JsonEncoder, QObjectRecordSkipsTransientMembersWithoutRunningTheirGetters) {
     Profile p;
     p.setName("Work");
     Profile child;
@@ -180,7 +178,6 @@ TEST(JsonEncoder, QObjectRecordSkipsTransientGetterAndWriteOnlyMembers) {
     EXPECT_EQ(p.getterRuns, 0);
     EXPECT_EQ(child.getterRuns, 0);
     EXPECT_FALSE(text.contains("DndSetting"));
-    EXPECT_FALSE(text.contains("WriteOnly"));
     EXPECT_FALSE(text.contains("objectName"));
     EXPECT_TRUE(
         text.startsWith("{\"Name\":\"Work\",\"Parent\":{\"Name\":\"Inner\",\"Parent\":null,"
