@@ -1,12 +1,13 @@
 #pragma once
 
 #include "platform/ui/PopUp.h"
+#include "platform/ui/Stage.h"
+#include "platform/ui/View.h"
 
 #include <QPointer>
 
 namespace platform {
 class Label;
-class View;
 }
 
 // The modal question whether to save, discard or stay, which edit screens put up when the user
@@ -45,6 +46,7 @@ Q_SIGNALS:
 
 protected:
     platform::Skin* createDefaultSkin() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int heightForPopupWidth(int width);
