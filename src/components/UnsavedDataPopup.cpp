@@ -14,7 +14,6 @@
 #include "platform/ui/View.h"
 #include "skins/PopupSkin.h"
 
-#include <QEvent>
 #include <exception>
 
 using platform::DesignMetrics;
@@ -61,10 +60,6 @@ UnsavedDataPopup::UnsavedDataPopup(QWidget* parent)
     addElement(_lblSave);
     addElement(_lblDiscard);
     addElement(_lblCancel);
-
-    // The answers take their press themselves: it must not travel on to the column, or the stage
-    // would take the column for the widget tapped.
-    for (platform::Label* answer : {_lblSave, _lblDiscard, _lblCancel}) answer->installEventFilter(this);
 
     // However the popup closes, it stops listening to the stage.
     addEventListener(platform::PopUpEvent::CLOSE, [this](platform::Event&) { stopListening(); }, this);
@@ -136,19 +131,6 @@ void UnsavedDataPopup::center() {
 void UnsavedDataPopup::close() {
     stopListening();
     PopUp::close(false);
-}
-
-bool UnsavedDataPopup::eventFilter(QObject* watched, QEvent* event) {
-    if (watched != _lblSave && watched != _lblDiscard && watched != _lblCancel) return PopUp::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-    case QEvent::MouseButtonRelease:
-    case QEvent::MouseButtonDblClick:
-        event->accept();
-        return true;
-    default:
-        return false;
-    }
 }
 
 void UnsavedDataPopup::onStageTap(platform::Event& event) {

@@ -46,7 +46,6 @@ Q_SIGNALS:
 
 protected:
     platform::Skin* createDefaultSkin() override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     int heightForPopupWidth(int width);
