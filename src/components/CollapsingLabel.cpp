@@ -35,6 +35,8 @@ void CollapsingLabel::setText(const QString& text) {
     setVisible(shown);
     setIncludeInLayout(shown);
     if (_styleFontSize > 0) setFontSize(_styleFontSize);
+    // A new text is a new layout pass, even when the label keeps its size.
+    invalidateDisplayList();
 }
 
 void CollapsingLabel::updateDisplayList(int width, int height) {
