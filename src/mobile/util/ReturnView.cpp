@@ -1,0 +1,5 @@
+#include "util/ReturnView.h"
+
+#include <utility>
+
+ReturnView::ReturnView(QString viewName) : view(std::move(viewName)) {}
