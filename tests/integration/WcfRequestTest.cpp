@@ -95,6 +95,21 @@ TEST_F(WcfRequestTest, NothingButTheSessionRequestLeavesBeforeTheSessionReply) {
     EXPECT_EQ(after.results.size(), 1);
 }
 
+TEST_F(WcfRequestTest, AReplacedClientStillAnswersWhatItSent) {
+    openSession();
+    primary.enqueue(QStringLiteral("users"), FakeReply::json("[1]").after(300));
+    Outcomes o;
+    auto token = wcf().GetAllUserItems();
+    ASSERT_NE(token, nullptr);
+    token->addResponder(o.responder());
+    WcfClient* old = wcf().client();
+    wcf().initialise();
+    EXPECT_NE(wcf().client(), old);
+    ASSERT_TRUE(waitUntil([&] { return o.total() == 1; }));
+    ASSERT_EQ(o.results.size(), 1);
+    EXPECT_EQ(o.results[0].result, QStringLiteral("[1]"));
+}
+
 TEST_F(WcfRequestTest, WithoutAConfiguredHostNoClientIsBuilt) {
     prefsNow().Host = QString();
     wcf().initialise();
