@@ -12,6 +12,7 @@
 #include "logging/LogHelper.h"
 #include "mediaGateway/ConnectionEvent.h"
 #include "mediaGateway/ConnectionState.h"
+#include "platform/json/Convert.h"
 #include "platform/json/Record.h"
 #include "platform/net/HttpService.h"
 #include "platform/runtime/PlatformProfile.h"
@@ -76,6 +77,14 @@ QVariant memberOf(const QVariant& record, const char* name) {
 QString memberText(const QVariant& record, const char* name) {
     const QVariant v = memberOf(record, name);
     return v.isValid() && !v.isNull() ? v.toString() : QString();
+}
+
+// A member of a fault object as text: texts as they are, numbers and flags in their text form,
+// anything else (null, missing, objects) as no text.
+QString faultText(const QJsonValue& v) {
+    if (v.isString()) return v.toString();
+    if (v.isDouble() || v.isBool()) return platform::json::Convert::toText(v);
+    return QString();
 }
 
 // The body of a record: its members by name, "__type" first, Transient members left out.
@@ -295,13 +304,12 @@ std::shared_ptr<ClientException> WCF::GetClientException(const FaultEvent& event
                 if (o.value(QLatin1String("__type")).toString() == QLatin1String(ClientException::CERTIFICATE_EXCEPTION)) {
                     // A body cannot vouch for a certificate: read it as an ordinary typed fault,
                     // without the claimed type, so nothing takes it for a certificate fault.
-                    result->Detail = Helpers::cleanClientExceptionMessage(o.value(QLatin1String("Detail")).toString());
+                    result->Detail = Helpers::cleanClientExceptionMessage(faultText(o.value(QLatin1String("Detail"))));
                 } else if (o.contains(QLatin1String("ErrorMessage"))) {
-                    result->Detail = o.value(QLatin1String("ErrorMessage")).toVariant().toString();
+                    result->Detail = faultText(o.value(QLatin1String("ErrorMessage")));
                 } else {
-                    const QJsonValue type = o.value(QLatin1String("__type"));
-                    if (!type.isUndefined() && !type.isNull()) result->__type = type.toVariant().toString();
-                    result->Detail = Helpers::cleanClientExceptionMessage(o.value(QLatin1String("Detail")).toString());
+                    result->__type = faultText(o.value(QLatin1String("__type")));
+                    result->Detail = Helpers::cleanClientExceptionMessage(faultText(o.value(QLatin1String("Detail"))));
                 }
             } else {
                 LogHelper::debug(QStringLiteral("WCF.GetClientException: the fault text is no JSON object"));
