@@ -214,6 +214,18 @@ TEST_F(HttpServiceTest, DefaultLoginCredentialsAnswerAChallengeOnce) {
     EXPECT_LE(server.requests().size(), 2);
 }
 
+TEST_F(HttpServiceTest, StoppingTheServerEndsARequestThatWaitsOnIt) {
+    server.enqueue(QStringLiteral("users"), FakeReply::json("[]").after(3000));
+    HttpService service;
+    Outcomes o;
+    send(service, QStringLiteral("users"), o);
+    ASSERT_TRUE(FakeQsvServer::waitUntil([&] { return server.requests().size() == 1; }));
+    server.stop();
+    ASSERT_TRUE(FakeQsvServer::waitUntil([&] { return o.total() == 1; }, 2000));
+    ASSERT_EQ(o.faults.size(), 1);
+    EXPECT_EQ(o.faults[0].statusCode(), 0);
+}
+
 TEST_F(HttpServiceTest, RejectsAnAddressThatIsNotAbsolute) {
     HttpService service;
     service.setUrl(QStringLiteral("users"));
