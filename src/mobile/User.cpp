@@ -4,6 +4,7 @@
 #include "DeveloperReset.h"
 #include "Preferences.h"
 #include "StoredTypes.h"
+#include "WCF.h"
 #include "dto/RecordTypes.h"
 #include "enums/DestinationTypes.h"
 #include "enums/DiallingModes.h"
@@ -13,6 +14,7 @@
 #include "util/PersistenceManagerFile.h"
 #include "platform/json/JsonReader.h"
 #include "platform/json/ListType.h"
+#include "platform/net/ResultEvent.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/PlatformProfile.h"
 #include "platform/storage/ApplicationStore.h"
@@ -37,6 +39,16 @@ struct Statics {
 Statics& statics() {
     static auto* s = new Statics;
     return *s;
+}
+
+// The server call by default: the profile through the REST client; no token means no session,
+// and nothing was sent. A failed request is WCF's to report; the user keeps its presence.
+bool requestFromServer(const QString& profileID, std::function<void(const QString&)> onReply) {
+    const WCF::Token token = WCF::Instance().GetPresenceProfile(profileID);
+    if (!token) return false;
+    token->addResponder({[onReply = std::move(onReply)](const platform::net::ResultEvent& event) { onReply(event.result); },
+                         {}});
+    return true;
 }
 
 QString resourceText(const char* key) {
@@ -197,8 +209,8 @@ void User::UpdatePresenceProfile(const QString& profileID, const QString& additi
         LogHelper::debug(QStringLiteral("Same presence profile"));
         return;
     }
-    const PresenceProfileRequest& request = statics().presenceProfileRequest;
-    if (!request) return;
+    const PresenceProfileRequest& custom = statics().presenceProfileRequest;
+    const PresenceProfileRequest request = custom ? custom : PresenceProfileRequest(requestFromServer);
     // The reply goes to the record that asked, current or not; a record gone meanwhile takes nothing.
     QPointer<User> self(this);
     request(profileID, [self](const QString& reply) {
@@ -225,7 +237,7 @@ QString User::GetProfileImageUrl(int size) const {
     if (platform::PlatformProfile::manufacturer().contains(QLatin1String("android"), Qt::CaseInsensitive))
         return QString(QLatin1String(""));
     const auto& hostSource = statics().currentHost;
-    const QString host = hostSource ? hostSource() : QString();
+    const QString host = hostSource ? hostSource() : WCF::Instance().CurrentHost();
     const QString port = Preferences::GetCurrentPreferences(QStringLiteral("User.GetProfileImageUrl")).WcfPort;
     return QStringLiteral("https://%1:%2/user/%3/profileimage?size=%4&v=%5")
         .arg(host, port, ID().toLower(), QString::number(size), profileImageLastUpdated());

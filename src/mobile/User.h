@@ -146,11 +146,11 @@ public:
 
     // The server call UpdatePresenceProfile makes: asks for the profile by id and calls onReply
     // with the reply text when it arrives. False when no request could be made (no session).
-    // The default goes to WCF; tests replace it.
+    // Empty (the default) is WCF.GetPresenceProfile; tests put a fake server in its place.
     using PresenceProfileRequest =
         std::function<bool(const QString& profileID, std::function<void(const QString& reply)> onReply)>;
     static void setPresenceProfileRequest(PresenceProfileRequest request);
-    // The host the server client is talking to (WCF.CurrentHost); the default asks WCF.
+    // The host the server client is talking to; empty (the default) is WCF.CurrentHost.
     static void setCurrentHostSource(std::function<QString()> source);
 
     // Registers the tags and list types the user's members need; safe to call again.
