@@ -1,0 +1,3 @@
+#include "dto/ContactRecord.h"
+
+ContactRecord::ContactRecord(QObject* parent) : QObject(parent) {}

@@ -1,0 +1,144 @@
+#include "dto/ContactSummary.h"
+
+#include "Telephony.h"
+#include "dto/DeviceAddressBook.h"
+#include "enums/DestinationTypes.h"
+#include "enums/DiallingModes.h"
+#include "enums/DirectoryItemTypes.h"
+#include "enums/UserDeviceTypes.h"
+#include "logging/LogHelper.h"
+
+#include <exception>
+
+namespace {
+
+// The directory id of the phone's own address book.
+const QString kLocalDirectoryId = QStringLiteral("(local)");
+
+std::function<int()>& diallingModeSource() {
+    static std::function<int()> source;
+    return source;
+}
+
+std::function<QList<ContactSummary*>()>& favouritesSource() {
+    static std::function<QList<ContactSummary*>()> source;
+    return source;
+}
+
+} // namespace
+
+ContactSummary::ContactSummary(QObject* parent) : QObject(parent) {}
+
+void ContactSummary::setNumbers(const QList<ContactNumber*>& numbers) {
+    if (numbers == _numbers) return;
+    for (ContactNumber* old : std::as_const(_numbers))
+        if (old && old->parent() == this && !numbers.contains(old)) old->deleteLater();
+    _numbers = numbers;
+    for (ContactNumber* number : std::as_const(_numbers))
+        if (number && !number->parent()) number->setParent(this);
+    emit NumbersChanged();
+}
+
+ContactNumber* ContactSummary::PrimaryNumber() const {
+    int mode = DiallingModes::Prompt;
+    if (const auto& source = diallingModeSource()) {
+        try {
+            mode = source();
+        } catch (const std::exception& e) {
+            LogHelper::error(QStringLiteral("ContactSummary.PrimaryNumber: exception - {0}"), e.what());
+        }
+    }
+    return primaryNumberForDialMode(mode);
+}
+
+ContactNumber* ContactSummary::primaryNumberForDialMode(int mode) const {
+    if (_numbers.isEmpty()) return nullptr;
+    ContactNumber* picked = nullptr;
+    // In both scans the later of two candidates wins.
+    if (mode == DiallingModes::LocalDevice) {
+        for (ContactNumber* n : _numbers)
+            if (n && n->DestinationType() == DestinationTypes::DirectDial) picked = n;
+    }
+    if (!picked) {
+        for (ContactNumber* n : _numbers)
+            if (n && n->UserDeviceType() == UserDeviceTypes::PrimaryExtension) picked = n;
+    }
+    return picked ? picked : _numbers.first();
+}
+
+void ContactSummary::Call(ContactNumber* number) {
+    if (!number) number = PrimaryNumber();
+    if ((!number || number->Number().isEmpty()) && Type() == DirectoryItemTypes::MobileDeviceContact) {
+        // The list may have been loaded without the numbers: ask the address book for them.
+        bool isId = false;
+        const int contactId = ID().toInt(&isId);
+        DeviceAddressBook* book = DeviceAddressBook::current();
+        if (book && isId) {
+            try {
+                const std::optional<DeviceContact> entry = book->getContactById(contactId, false);
+                if (entry && !entry->phoneNumbers.isEmpty()) {
+                    number = new ContactNumber(this);
+                    number->setNumber(entry->phoneNumbers.first().value);
+                    number->setDisplayNumber(entry->phoneNumbers.first().value);
+                }
+            } catch (const std::exception& e) {
+                LogHelper::error(QStringLiteral("ContactSummary.Call: address book lookup failed - {0}"), e.what());
+            }
+        }
+    }
+    const QString dialled = number ? ContactNumber::loggable(number->Number()) : QString();
+    const QString shown = number ? ContactNumber::loggable(number->DisplayNumber()) : QString();
+    LogHelper::info(QStringLiteral("ContactSummary.Call: Number={0} DisplayNumber={1}"), dialled.isNull() ? QString("") : dialled,
+                    shown.isNull() ? QString("") : shown);
+    Telephony::Call(number, this);
+}
+
+ContactSummary* ContactSummary::FromDeviceContact(const DeviceContact& record) {
+    auto* contact = new ContactSummary();
+    contact->setType(DirectoryItemTypes::MobileDeviceContact);
+    contact->setDirectoryID(kLocalDirectoryId);
+    contact->setID(QString::number(record.contactId));
+
+    // A name of spaces alone is as good as none.
+    const QString& fullName = record.compositeName;
+    const bool blank = fullName.count(QLatin1Char(' ')) == fullName.size();  // null and empty included
+    const QString name = blank && record.organisationName ? *record.organisationName : fullName;
+    contact->setName(name);
+
+    QList<ContactNumber*> numbers;
+    if (!record.phoneNumbers.isEmpty()) {
+        for (const DeviceContact::Phone& phone : record.phoneNumbers) {
+            auto* n = new ContactNumber(contact);
+            n->setNumber(phone.value);
+            n->setDisplayNumber(phone.value);
+            n->setLabel(phone.label);
+            numbers.append(n);
+        }
+    } else if (record.numPhoneNumbers > 0) {
+        // A placeholder that Call resolves through the address book.
+        numbers.append(new ContactNumber(contact));
+    }
+    contact->setNumbers(numbers);
+    contact->setMobileImage(record.picture);
+
+    if (const auto& source = favouritesSource()) {
+        try {
+            const QList<ContactSummary*> favourites = source();
+            for (const ContactSummary* f : favourites) {
+                if (f && f->Type() == DirectoryItemTypes::MobileDeviceContact && f->ID() == contact->ID()) {
+                    contact->setIsInFavourites(true);
+                    break;
+                }
+            }
+        } catch (const std::exception& e) {
+            LogHelper::error(QStringLiteral("ContactSummary.FromDeviceContact: exception - {0}"), e.what());
+        }
+    }
+    return contact;
+}
+
+void ContactSummary::setDiallingModeSource(std::function<int()> source) { diallingModeSource() = std::move(source); }
+
+void ContactSummary::setFavouritesSource(std::function<QList<ContactSummary*>()> source) {
+    favouritesSource() = std::move(source);
+}

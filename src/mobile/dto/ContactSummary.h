@@ -1,0 +1,70 @@
+#pragma once
+
+#include "dto/ContactNumber.h"
+#include "dto/DeviceContact.h"
+#include "dto/RecordProperty.h"
+
+#include <QImage>
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <functional>
+
+// One directory entry or device contact as the lists show it, with its numbers and presence.
+// It picks the number to dial for a dialling mode and hands its calls to Telephony.
+class ContactSummary : public QObject {
+    Q_OBJECT
+    // The picture comes from the address book, never from the server; device contacts are made
+    // again from the address book whenever they are needed, so it is not stored either.
+    Q_CLASSINFO("Transient", "MobileImage,PrimaryNumber")
+
+public:
+    Q_INVOKABLE explicit ContactSummary(QObject* parent = nullptr);
+
+    RECORD_PROPERTY(QString, ID)
+    RECORD_PROPERTY(QString, Name)
+    RECORD_PROPERTY(int, Type)
+    RECORD_PROPERTY(QString, PresenceName)
+    RECORD_PROPERTY(QString, PresenceDetail)
+    RECORD_PROPERTY(int, Status)
+    RECORD_PROPERTY(bool, IsInFavourites)
+    RECORD_PROPERTY(QString, Email)
+
+    // The numbers belong to the contact: a number without a parent is adopted, and a number the
+    // contact owned that is not in the new list is deleted once control returns to the event loop.
+    Q_PROPERTY(QList<ContactNumber*> Numbers READ Numbers WRITE setNumbers NOTIFY NumbersChanged)
+    QList<ContactNumber*> Numbers() const { return _numbers; }
+    void setNumbers(const QList<ContactNumber*>& numbers);
+
+    RECORD_PROPERTY(bool, HasProfileImage)
+    RECORD_PROPERTY(QImage, MobileImage)
+    RECORD_PROPERTY(bool, IsEditable)
+    RECORD_PROPERTY(QString, DirectoryID)
+
+    // The number for the current dialling mode.
+    Q_PROPERTY(ContactNumber* PrimaryNumber READ PrimaryNumber NOTIFY NumbersChanged)
+    ContactNumber* PrimaryNumber() const;
+
+    // The contact's number for a DiallingModes value, or null when it has none.
+    ContactNumber* primaryNumberForDialMode(int mode) const;
+
+    // Dials this contact at number, or at its primary number; a device contact without a number
+    // is looked up in the address book first. The call is handed over even without a number, so
+    // that the dialling service tells the user there is nothing to dial.
+    void Call(ContactNumber* number = nullptr);
+
+    // A new contact (owned by the caller) made from an entry of the phone's address book.
+    static ContactSummary* FromDeviceContact(const DeviceContact& record);
+
+    // Where PrimaryNumber reads the current dialling mode and FromDeviceContact the signed-in
+    // user's favourites. Without a source the mode is DiallingModes::Prompt and there are no
+    // favourites.
+    static void setDiallingModeSource(std::function<int()> source);
+    static void setFavouritesSource(std::function<QList<ContactSummary*>()> source);
+
+signals:
+    void NumbersChanged();
+
+private:
+    QList<ContactNumber*> _numbers;
+};
