@@ -1,6 +1,35 @@
 #include "logging/LogHelper.h"
 
-#include <QDebug>
+#include "logging/FileTarget.h"
+#include "platform/logging/Log.h"
+
+#include <exception>
+#include <memory>
+
+namespace {
+
+const QString kCategory = QStringLiteral("com.brask.dorviamobile");
+
+std::function<std::optional<bool>()>& userProbe() {
+    static auto* probe = new std::function<std::optional<bool>()>;
+    return *probe;
+}
+
+std::optional<bool> currentUserDiagnostics() {
+    const auto& probe = userProbe();
+    return probe ? probe() : std::nullopt;
+}
+
+platform::logging::Level toPlatform(LogHelper::Level level) {
+    switch (level) {
+        case LogHelper::Level::Debug: return platform::logging::Level::Debug;
+        case LogHelper::Level::Info: return platform::logging::Level::Info;
+        case LogHelper::Level::Error: return platform::logging::Level::Error;
+    }
+    return platform::logging::Level::Error;
+}
+
+} // namespace
 
 QString LogHelper::argText(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QStringLiteral("null");
@@ -31,12 +60,60 @@ QString LogHelper::substitute(const QString& format, const QStringList& args) {
     return out;
 }
 
+bool LogHelper::ensureTarget() {
+    if (!_target) {
+        auto target = std::make_unique<FileTarget>();
+        const std::optional<bool> diagnostics = currentUserDiagnostics();
+        target->setLevel(diagnostics.has_value() && !*diagnostics ? platform::logging::Level::Error
+                                                                  : platform::logging::Level::Debug);
+        target->includeDate = true;
+        target->includeTime = true;
+        target->includeLevel = true;
+        target->includeCategory = false;
+        platform::logging::Log::addTarget(target.get());
+        _target = target.release();
+    }
+    if (!_logger) _logger = &platform::logging::Log::getLogger(kCategory);
+    return true;
+}
+
 void LogHelper::log(Level level, const QString& format, const QStringList& args) noexcept {
     try {
         const QString entry = substitute(format, args);
-        qDebug().noquote() << static_cast<int>(level) << entry;
+        if (!ensureTarget()) return;
+        _logger->log(toPlatform(level), entry);
+    } catch (...) {
+        // Logging never disturbs the caller: the entry is lost, the next one tries again.
+    }
+}
+
+void LogHelper::UpdateLogLevel() noexcept {
+    try {
+        if (!_target) return;
+        try {
+            if (!currentUserDiagnostics().has_value()) info(QStringLiteral("LogHelper.UpdateLogLevel:  not set"));
+            _target->setLevel(platform::logging::Level::Debug);
+            info(QStringLiteral("LogHelper.UpdateLogLevel: log level set to {0}"), QStringLiteral("DEBUG"));
+        } catch (const std::exception& e) {
+            error(QStringLiteral("LogHelper.UpdateLogLevel:  Error updating log level {0}-{1}"), e.what(), QStringLiteral(""));
+        } catch (...) {
+            error(QStringLiteral("LogHelper.UpdateLogLevel:  Error updating log level {0}-{1}"),
+                  QStringLiteral("unknown error"), QStringLiteral(""));
+        }
     } catch (...) {
     }
 }
 
-void LogHelper::UpdateLogLevel() noexcept {}
+void LogHelper::setCurrentUserDiagnostics(std::function<std::optional<bool>()> probe) {
+    userProbe() = std::move(probe);
+}
+
+void LogHelper::resetForTesting() {
+    if (_target) {
+        platform::logging::Log::removeTarget(_target);
+        delete _target;
+        _target = nullptr;
+    }
+    _logger = nullptr;
+    userProbe() = nullptr;
+}

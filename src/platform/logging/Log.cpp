@@ -31,9 +31,27 @@ void LineFormattedTarget::write(const QString& category, Level level, const QStr
     QString line;
     line.reserve(message.size() + 48);
     if (includeDate || includeTime) {
-        const QDateTime now = Clock::now().toLocalTime();
-        if (includeDate) line += now.toString(QStringLiteral("yyyy-MM-dd")) + fieldSeparator;
-        if (includeTime) line += now.toString(QStringLiteral("HH:mm:ss.zzz")) + fieldSeparator;
+        // Turning a moment into local date and time text costs more than writing the entry,
+        // so the text is made once per second and only the milliseconds are added per entry.
+        const qint64 ms = Clock::nowMs();
+        const qint64 second = ms >= 0 ? ms / 1000 : (ms - 999) / 1000;
+        if (!_stampValid || second != _stampSecond) {
+            const QDateTime local = QDateTime::fromMSecsSinceEpoch(second * 1000, Qt::UTC).toLocalTime();
+            _stampDate = local.toString(QStringLiteral("yyyy-MM-dd"));
+            _stampTime = local.toString(QStringLiteral("HH:mm:ss"));
+            _stampSecond = second;
+            _stampValid = true;
+        }
+        if (includeDate) line += _stampDate + fieldSeparator;
+        if (includeTime) {
+            const int millis = static_cast<int>(ms - second * 1000);
+            line += _stampTime;
+            line += QLatin1Char('.');
+            line += QLatin1Char(static_cast<char>('0' + millis / 100));
+            line += QLatin1Char(static_cast<char>('0' + millis / 10 % 10));
+            line += QLatin1Char(static_cast<char>('0' + millis % 10));
+            line += fieldSeparator;
+        }
     }
     if (includeLevel) line += QLatin1Char('[') + levelName(level) + QLatin1Char(']') + fieldSeparator;
     if (includeCategory) line += category + fieldSeparator;
@@ -47,13 +65,15 @@ void Logger::error(const QString& message) const noexcept { log(Level::Error, me
 void Logger::log(Level level, const QString& message) const noexcept { Log::log(_category, level, message); }
 
 namespace {
+// Both registries are made once and never destroyed: entries may still be logged from the
+// destructors of other statics while the process ends, and loggers are handed out by reference.
 QList<Target*>& targetList() {
-    static QList<Target*> list;
-    return list;
+    static auto* list = new QList<Target*>;
+    return *list;
 }
 QHash<QString, std::shared_ptr<Logger>>& loggers() {
-    static QHash<QString, std::shared_ptr<Logger>> map;
-    return map;
+    static auto* map = new QHash<QString, std::shared_ptr<Logger>>;
+    return *map;
 }
 } // namespace
 
@@ -73,9 +93,12 @@ void Log::removeTarget(Target* target) { targetList().removeAll(target); }
 const QList<Target*>& Log::targets() { return targetList(); }
 
 void Log::log(const QString& category, Level level, const QString& message) noexcept {
-    // Copy: a target may unregister itself while it writes.
-    const QList<Target*> current = targetList();
-    for (Target* t : current) t->logEvent(category, level, message);
+    try {
+        // Copy: a target may unregister itself while it writes.
+        const QList<Target*> current = targetList();
+        for (Target* t : current) t->logEvent(category, level, message);
+    } catch (...) {
+    }
 }
 
 } // namespace platform::logging

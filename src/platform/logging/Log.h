@@ -39,6 +39,13 @@ public:
 protected:
     void write(const QString& category, Level level, const QString& message) override;
     virtual void internalLog(const QString& line) = 0;
+
+private:
+    // The local date and time of the last whole second stamped.
+    qint64 _stampSecond = 0;
+    bool _stampValid = false;
+    QString _stampDate;
+    QString _stampTime;
 };
 
 class Logger {
