@@ -33,4 +33,8 @@ public:
     RECORD_PROPERTY(QString, Number3)
     RECORD_PROPERTY(QString, Number4)
     RECORD_PROPERTY(QString, Number5)
+
+    // One record from the server's JSON (owned by the caller, or parented to parent); a text that
+    // is not JSON throws the parser's error.
+    static ContactRecord* FromJSON(const QString& json, QObject* parent = nullptr);
 };

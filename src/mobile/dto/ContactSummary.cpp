@@ -6,7 +6,9 @@
 #include "enums/DiallingModes.h"
 #include "enums/DirectoryItemTypes.h"
 #include "enums/UserDeviceTypes.h"
+#include "dto/RecordTypes.h"
 #include "logging/LogHelper.h"
+#include "platform/json/JsonReader.h"
 
 #include <exception>
 
@@ -141,4 +143,23 @@ void ContactSummary::setDiallingModeSource(std::function<int()> source) { dialli
 
 void ContactSummary::setFavouritesSource(std::function<QList<ContactSummary*>()> source) {
     favouritesSource() = std::move(source);
+}
+
+ContactSummary* ContactSummary::FromJSON(const QString& json, QObject* parent) {
+    RecordTypes::registerAll();
+    return platform::json::read<ContactSummary>(json, parent);
+}
+
+std::optional<QVariantList> ContactSummary::ArrayFromJSON(const QString& json) {
+    const std::optional<QList<ContactSummary*>> contacts = VectorFromJSON(json);
+    if (!contacts) return std::nullopt;
+    QVariantList plain;
+    plain.reserve(contacts->size());
+    for (ContactSummary* c : *contacts) plain.append(QVariant::fromValue(c));
+    return plain;
+}
+
+std::optional<QList<ContactSummary*>> ContactSummary::VectorFromJSON(const QString& json) {
+    RecordTypes::registerAll();
+    return platform::json::readList<ContactSummary>(json);
 }

@@ -8,7 +8,9 @@
 #include <QList>
 #include <QObject>
 #include <QString>
+#include <QVariantList>
 #include <functional>
+#include <optional>
 
 // One directory entry or device contact as the lists show it, with its numbers and presence.
 // It picks the number to dial for a dialling mode and hands its calls to Telephony.
@@ -52,6 +54,15 @@ public:
     // is looked up in the address book first. The call is handed over even without a number, so
     // that the dialling service tells the user there is nothing to dial.
     void Call(ContactNumber* number = nullptr);
+
+    // One contact from the server's JSON (owned by the caller, or parented to parent). A text that
+    // is not JSON, the empty text included, throws the parser's error.
+    static ContactSummary* FromJSON(const QString& json, QObject* parent = nullptr);
+    // The contacts of a JSON array, in order, as a plain list (each a QVariant holding a
+    // ContactSummary*) or as a typed list; nothing unless the JSON is an array with at least one
+    // element. The caller owns the contacts; a text that is not JSON throws the parser's error.
+    static std::optional<QVariantList> ArrayFromJSON(const QString& json);
+    static std::optional<QList<ContactSummary*>> VectorFromJSON(const QString& json);
 
     // A new contact (owned by the caller) made from an entry of the phone's address book.
     static ContactSummary* FromDeviceContact(const DeviceContact& record);

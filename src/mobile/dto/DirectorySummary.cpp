@@ -1,5 +1,7 @@
 #include "dto/DirectorySummary.h"
 
+#include "platform/json/JsonReader.h"
+
 // The captions stay where a reply lacks them.
 DirectorySummary::DirectorySummary(QObject* parent)
     : QObject(parent),
@@ -11,3 +13,7 @@ DirectorySummary::DirectorySummary(QObject* parent)
       _Tel1_Label(QStringLiteral("Telephone 1")),
       _Tel2_Label(QStringLiteral("Telephone 2")),
       _Tel3_Label(QStringLiteral("Telephone 3")) {}
+
+DirectorySummary* DirectorySummary::FromJSON(const QString& json, QObject* parent) {
+    return platform::json::read<DirectorySummary>(json, parent);
+}

@@ -28,4 +28,8 @@ public:
     RECORD_PROPERTY(QString, Tel1_Label)
     RECORD_PROPERTY(QString, Tel2_Label)
     RECORD_PROPERTY(QString, Tel3_Label)
+
+    // One directory from the server's JSON (owned by the caller, or parented to parent); a text
+    // that is not JSON throws the parser's error.
+    static DirectorySummary* FromJSON(const QString& json, QObject* parent = nullptr);
 };

@@ -1,6 +1,8 @@
 #include "dto/presence/PresenceProfile.h"
 
+#include "dto/RecordTypes.h"
 #include "dto/presence/PresenceProfileSummary.h"
+#include "platform/json/JsonReader.h"
 
 #include <QMetaType>
 #include <QSet>
@@ -40,6 +42,11 @@ QVariant hold(BasePresenceSetting* setting) { return QVariant::fromValue(setting
 } // namespace
 
 PresenceProfile::PresenceProfile(QObject* parent) : QObject(parent) {}
+
+PresenceProfile* PresenceProfile::FromJSON(const QString& json, QObject* parent) {
+    RecordTypes::registerAll();
+    return platform::json::read<PresenceProfile>(json, parent);
+}
 
 QVariant PresenceProfile::adopt(const QVariant& entry) {
     if (isMap(entry)) return hold(BasePresenceSetting::fromEntry(entry.toMap(), this));

@@ -52,6 +52,10 @@ public:
     ForwardPresenceSetting* ForwardSetting();
     VuxPresenceSetting* VuxSetting();
 
+    // The profile from the server's JSON (owned by the caller, or parented to parent), with every
+    // detail entry converted to its kind; a text that is not JSON throws the parser's error.
+    static PresenceProfile* FromJSON(const QString& json, QObject* parent = nullptr);
+
     // The short form (owned by the caller): Id, Name and AdditionalInfo.
     PresenceProfileSummary* ToPresenceProfileSummary() const;
 

@@ -1,0 +1,32 @@
+#include "dto/RecordTypes.h"
+
+#include "dto/ContactNumber.h"
+#include "dto/ContactRecord.h"
+#include "dto/ContactSummary.h"
+#include "dto/DirectorySummary.h"
+#include "dto/presence/DndMessage.h"
+#include "dto/presence/PresenceProfile.h"
+#include "dto/presence/PresenceProfileSummary.h"
+#include "dto/presence/RoutingState.h"
+#include "platform/json/ListType.h"
+#include "platform/json/RecordType.h"
+
+void RecordTypes::registerAll() {
+    static const bool registered = [] {
+        platform::json::registerListType<ContactNumber*>();
+        platform::json::registerListType<ContactSummary*>();
+        platform::json::registerListType<DirectorySummary*>();
+        platform::json::registerListType<PresenceProfile*>();
+        platform::json::registerListType<DndMessage*>();
+        platform::json::registerListType<RoutingState>();
+        platform::json::registerType<ContactRecord>();
+        platform::json::registerType<PresenceProfileSummary>();
+        platform::json::registerType<DndPresenceSetting>();
+        platform::json::registerType<StatusPresenceSetting>();
+        platform::json::registerType<ForwardPresenceSetting>();
+        platform::json::registerType<VuxPresenceSetting>();
+        platform::json::registerType<BasePresenceSetting>();
+        return true;
+    }();
+    (void)registered;
+}
