@@ -1,6 +1,9 @@
 #include "support/TestEnvironment.h"
 
+#include "Preferences.h"
+#include "UserCredentials.h"
 #include "platform/runtime/Clock.h"
+#include "platform/storage/EncryptedLocalStore.h"
 #include "platform/runtime/Storage.h"
 #include "platform/ui/DesignMetrics.h"
 
@@ -20,6 +23,11 @@ void PerTestEnvironment::OnTestStart(const ::testing::TestInfo&) {
     platform::Storage::setInstallDir(_install->path());
     platform::DesignMetrics::setScale(1.0);
     platform::Clock::useVirtual();
+    // Never the developer's real keyring, and nothing cached from the previous test's storage.
+    platform::EncryptedLocalStore::setKeychain(nullptr);
+    platform::EncryptedLocalStore::dropCaches();
+    Preferences::resetForRestart();
+    UserCredentials::forget();
 }
 
 void PerTestEnvironment::OnTestEnd(const ::testing::TestInfo&) {

@@ -1,0 +1,9 @@
+#pragma once
+
+namespace platform::ane {
+
+// Registers this machine's native sides of the maker's extensions (device utility, audio
+// manager); the application calls it once at start-up, before any wrapper is made.
+void registerHostExtensions();
+
+} // namespace platform::ane
