@@ -1,5 +1,7 @@
 #include "dto/ContactSummary.h"
 
+#include "Constants.h"
+#include "Preferences.h"
 #include "Telephony.h"
 #include "dto/DeviceAddressBook.h"
 #include "enums/DestinationTypes.h"
@@ -13,14 +15,6 @@
 #include <exception>
 
 namespace {
-
-// The directory id of the phone's own address book.
-const QString kLocalDirectoryId = QStringLiteral("(local)");
-
-std::function<int()>& diallingModeSource() {
-    static std::function<int()> source;
-    return source;
-}
 
 std::function<QList<ContactSummary*>()>& favouritesSource() {
     static std::function<QList<ContactSummary*>()> source;
@@ -42,15 +36,7 @@ void ContactSummary::setNumbers(const QList<ContactNumber*>& numbers) {
 }
 
 ContactNumber* ContactSummary::PrimaryNumber() const {
-    int mode = DiallingModes::Prompt;
-    if (const auto& source = diallingModeSource()) {
-        try {
-            mode = source();
-        } catch (const std::exception& e) {
-            LogHelper::error(QStringLiteral("ContactSummary.PrimaryNumber: exception - {0}"), e.what());
-        }
-    }
-    return primaryNumberForDialMode(mode);
+    return primaryNumberForDialMode(Preferences::GetCurrentPreferences(QStringLiteral("ContactSummary.PrimaryNumber")).DiallingMode);
 }
 
 ContactNumber* ContactSummary::primaryNumberForDialMode(int mode) const {
@@ -98,7 +84,7 @@ void ContactSummary::Call(ContactNumber* number) {
 ContactSummary* ContactSummary::FromDeviceContact(const DeviceContact& record) {
     auto* contact = new ContactSummary();
     contact->setType(DirectoryItemTypes::MobileDeviceContact);
-    contact->setDirectoryID(kLocalDirectoryId);
+    contact->setDirectoryID(Constants::LOCAL_DIRECTORY_ID);
     contact->setID(QString::number(record.contactId));
 
     // A name of spaces alone is as good as none.
@@ -138,8 +124,6 @@ ContactSummary* ContactSummary::FromDeviceContact(const DeviceContact& record) {
     }
     return contact;
 }
-
-void ContactSummary::setDiallingModeSource(std::function<int()> source) { diallingModeSource() = std::move(source); }
 
 void ContactSummary::setFavouritesSource(std::function<QList<ContactSummary*>()> source) {
     favouritesSource() = std::move(source);

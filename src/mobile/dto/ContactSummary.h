@@ -43,7 +43,7 @@ public:
     RECORD_PROPERTY(bool, IsEditable)
     RECORD_PROPERTY(QString, DirectoryID)
 
-    // The number for the current dialling mode.
+    // The number for the current dialling mode (Preferences.DiallingMode).
     Q_PROPERTY(ContactNumber* PrimaryNumber READ PrimaryNumber NOTIFY NumbersChanged)
     ContactNumber* PrimaryNumber() const;
 
@@ -67,10 +67,8 @@ public:
     // A new contact (owned by the caller) made from an entry of the phone's address book.
     static ContactSummary* FromDeviceContact(const DeviceContact& record);
 
-    // Where PrimaryNumber reads the current dialling mode and FromDeviceContact the signed-in
-    // user's favourites. Without a source the mode is DiallingModes::Prompt and there are no
-    // favourites.
-    static void setDiallingModeSource(std::function<int()> source);
+    // Where FromDeviceContact finds the signed-in user's favourites; without a source there are
+    // none.
     static void setFavouritesSource(std::function<QList<ContactSummary*>()> source);
 
 signals:

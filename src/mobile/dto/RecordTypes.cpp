@@ -1,5 +1,7 @@
 #include "dto/RecordTypes.h"
 
+#include "StoredTypes.h"
+
 #include "dto/ContactNumber.h"
 #include "dto/ContactRecord.h"
 #include "dto/ContactSummary.h"
@@ -10,6 +12,7 @@
 #include "dto/presence/RoutingState.h"
 #include "platform/json/ListType.h"
 #include "platform/json/RecordType.h"
+#include "platform/storage/TypeRegistry.h"
 
 void RecordTypes::registerAll() {
     static const bool registered = [] {
@@ -26,6 +29,15 @@ void RecordTypes::registerAll() {
         platform::json::registerType<ForwardPresenceSetting>();
         platform::json::registerType<VuxPresenceSetting>();
         platform::json::registerType<BasePresenceSetting>();
+
+        // The detail settings and the routing entries have no tag: inside a stored profile they
+        // come back as plain maps, which the profile turns into settings again.
+        using platform::TypeRegistry;
+        TypeRegistry::registerType<ContactNumber>(StoredTypes::CONTACT_NUMBER);
+        TypeRegistry::registerType<ContactSummary>(StoredTypes::CONTACT_SUMMARY);
+        TypeRegistry::registerType<DirectorySummary>(StoredTypes::DIRECTORY_SUMMARY);
+        TypeRegistry::registerType<PresenceProfile>(StoredTypes::PRESENCE_PROFILE);
+        TypeRegistry::registerType<PresenceProfileSummary>(StoredTypes::PRESENCE_PROFILE_SUMMARY);
         return true;
     }();
     (void)registered;

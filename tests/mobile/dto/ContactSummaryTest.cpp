@@ -1,3 +1,4 @@
+#include "Preferences.h"
 #include "dto/ContactSummary.h"
 #include "dto/DeviceAddressBook.h"
 #include "enums/DiallingModes.h"
@@ -39,12 +40,10 @@ QString picked(const ContactSummary& c, int mode) {
     return n ? n->Number() : QStringLiteral("none");
 }
 
-// The dialling-mode source is process-wide: every test that sets one puts the default back.
+// The cached preferences are process-wide: every test that changes them drops them again.
 struct DiallingMode {
-    explicit DiallingMode(int mode) {
-        ContactSummary::setDiallingModeSource([mode] { return mode; });
-    }
-    ~DiallingMode() { ContactSummary::setDiallingModeSource({}); }
+    explicit DiallingMode(int mode) { Preferences::GetCurrentPreferences(QStringLiteral("test")).DiallingMode = mode; }
+    ~DiallingMode() { Preferences::resetForRestart(); }
 };
 
 TEST(ContactSummaryNumberChoice, DirectDialOnlyForThePhonesOwnDialler) {
@@ -66,8 +65,9 @@ TEST(ContactSummaryNumberChoice, TheLaterCandidateWinsAndTheFirstNumberIsTheFall
 }
 
 TEST(ContactSummaryNumberChoice, PrimaryNumberFollowsTheCurrentDiallingMode) {
+    Preferences::resetForRestart();
     const auto c = contactWith({{-1004, 0}, {1000, 1}});
-    EXPECT_EQ(c->PrimaryNumber()->Number(), "2");  // no preferences read yet: ask each time
+    EXPECT_EQ(c->PrimaryNumber()->Number(), "2");  // fresh preferences: ask each time
     {
         const DiallingMode phone(DiallingModes::LocalDevice);
         EXPECT_EQ(c->PrimaryNumber()->Number(), "1");

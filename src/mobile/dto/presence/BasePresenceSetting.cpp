@@ -1,5 +1,6 @@
 #include "dto/presence/BasePresenceSetting.h"
 
+#include "dto/RecordTypes.h"
 #include "dto/presence/DndPresenceSetting.h"
 #include "dto/presence/ForwardPresenceSetting.h"
 #include "dto/presence/StatusPresenceSetting.h"
@@ -69,6 +70,7 @@ BasePresenceSetting* BasePresenceSetting::fromEntry(const QVariantMap& entry, QO
 }
 
 void BasePresenceSetting::fill(const QVariantMap& entry) {
+    RecordTypes::registerAll();  // the routing entries' list type
     platform::json::JsonReader::fill(this, QJsonObject::fromVariantMap(entry));
     const platform::json::RecordType* type = platform::json::RecordType::forMetaObject(metaObject());
     QVariantMap others = _otherMembers;  // those of a stored setting came back in their own member
