@@ -4,11 +4,11 @@
 #include "Preferences.h"
 #include "Telephony.h"
 #include "dto/DeviceAddressBook.h"
+#include "dto/RecordTypes.h"
 #include "enums/DestinationTypes.h"
 #include "enums/DiallingModes.h"
 #include "enums/DirectoryItemTypes.h"
 #include "enums/UserDeviceTypes.h"
-#include "dto/RecordTypes.h"
 #include "logging/LogHelper.h"
 #include "platform/json/JsonReader.h"
 
@@ -74,10 +74,10 @@ void ContactSummary::Call(ContactNumber* number) {
             }
         }
     }
-    const QString dialled = number ? ContactNumber::loggable(number->Number()) : QString();
-    const QString shown = number ? ContactNumber::loggable(number->DisplayNumber()) : QString();
-    LogHelper::info(QStringLiteral("ContactSummary.Call: Number={0} DisplayNumber={1}"), dialled.isNull() ? QString("") : dialled,
-                    shown.isNull() ? QString("") : shown);
+    // A missing number is logged as nothing at all.
+    const auto shown = [](const QString& text) { return text.isNull() ? QStringLiteral("") : ContactNumber::loggable(text); };
+    LogHelper::info(QStringLiteral("ContactSummary.Call: Number={0} DisplayNumber={1}"),
+                    shown(number ? number->Number() : QString()), shown(number ? number->DisplayNumber() : QString()));
     Telephony::Call(number, this);
 }
 
