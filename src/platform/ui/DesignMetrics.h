@@ -15,6 +15,7 @@ public:
     static double scale();
     static void setScale(double scale);
     static int px(double designPixels);  // design pixels to device pixels at the current scale
+    static double toDesign(double devicePixels);  // device pixels back to design pixels
     static QSize phoneSize();            // the window's size in device pixels
 };
 

@@ -1,0 +1,42 @@
+#pragma once
+
+#include "platform/ui/UIComponent.h"
+
+#include <QImage>
+
+namespace platform {
+
+class ContentCache;
+
+// A picture from a file or resource path (read through a ContentCache) or from an image in
+// memory, scaled into the component: "stretch" fills it, "letterbox" (the default) fits it
+// keeping its proportions, "zoom" covers it keeping its proportions (cut at the edges).
+// alpha() is painted as the picture's opacity. Measures to the picture's natural size.
+class BitmapImage : public UIComponent {
+    Q_OBJECT
+public:
+    explicit BitmapImage(QWidget* parent = nullptr);
+
+    QString source() const { return _source; }
+    void setSource(const QString& source);
+    void setImage(const QImage& image);  // clears source
+    QImage image() const { return _image; }
+    bool hasImage() const { return !_image.isNull(); }
+
+    QString scaleMode() const { return _scaleMode; }
+    void setScaleMode(const QString& mode);
+    void setContentCache(ContentCache* cache);  // not owned; null: the shared cache
+
+protected:
+    QSize measure() const override;
+    void paintEvent(QPaintEvent* event) override;
+    void applyAlpha() override { update(); }
+
+private:
+    QString _source;
+    QImage _image;
+    QString _scaleMode = QStringLiteral("letterbox");
+    ContentCache* _cache = nullptr;
+};
+
+} // namespace platform

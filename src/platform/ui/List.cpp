@@ -1,0 +1,138 @@
+#include "platform/ui/List.h"
+
+#include "platform/ui/ArrayCollection.h"
+#include "platform/ui/CollectionEvent.h"
+#include "platform/ui/IndexChangeEvent.h"
+#include "platform/ui/ItemRenderer.h"
+#include "platform/ui/Scroller.h"
+
+#include <QMetaProperty>
+
+namespace platform {
+
+List::List(QWidget* parent) : UIComponent(parent), _scroller(new Scroller(this)), _dataGroup(new DataGroup) {
+    _scroller->setObjectName(QStringLiteral("scroller"));
+    _dataGroup->setObjectName(QStringLiteral("dataGroup"));
+    _dataGroup->setRendererOwner(this);
+    _scroller->setViewport(_dataGroup);
+    // A drag is a scroll: the row pressed at its start must not take it for a tap.
+    _scroller->addEventListener(
+        Scroller::TOUCH_INTERACTION_START,
+        [this](Event&) {
+            for (ItemRenderer* r : _dataGroup->renderersInView()) r->setDown(false);
+        },
+        this);
+}
+
+List::~List() {
+    if (_items) _items->removeEventListeners(CollectionEvent::COLLECTION_CHANGE, this);
+}
+
+void List::setDataProvider(ArrayCollection* items) {
+    if (_items) _items->removeEventListeners(CollectionEvent::COLLECTION_CHANGE, this);
+    _items = items;
+    _selected = -1;
+    _caret = -1;
+    // Registered before the data group's own listener, so selection is right when rows are assigned.
+    if (_items)
+        _items->addEventListener(CollectionEvent::COLLECTION_CHANGE, [this](Event& e) { onCollectionChange(e); }, this, 1);
+    _dataGroup->setDataProvider(items);
+}
+
+ArrayCollection* List::dataProvider() const { return _items; }
+
+void List::setItemRenderer(DataGroup::RendererFactory factory) { _dataGroup->setItemRenderer(std::move(factory)); }
+
+void List::setLabelField(const QString& field) {
+    _labelField = field;
+    _dataGroup->refreshRenderers();
+}
+
+void List::setLabelFunction(std::function<QString(const QVariant&)> fn) {
+    _labelFunction = std::move(fn);
+    _dataGroup->refreshRenderers();
+}
+
+QVariant List::selectedItem() const { return _items ? _items->getItemAt(_selected) : QVariant(); }
+
+QString List::itemToLabel(const QVariant& item) const {
+    if (_labelFunction) return _labelFunction(item);
+    if (!_labelField.isEmpty()) {
+        const QMetaType type = item.metaType();
+        if (type.flags() & QMetaType::PointerToQObject) {
+            QObject* o = item.value<QObject*>();
+            return o ? o->property(_labelField.toUtf8().constData()).toString() : QString();
+        }
+        if (type.id() == QMetaType::QVariantMap) return item.toMap().value(_labelField).toString();
+        if (const QMetaObject* mo = type.metaObject(); mo && (type.flags() & QMetaType::IsGadget)) {
+            const int p = mo->indexOfProperty(_labelField.toUtf8().constData());
+            if (p >= 0) return mo->property(p).readOnGadget(item.constData()).toString();
+        }
+    }
+    return item.toString();
+}
+
+void List::updateRenderer(ItemRenderer* renderer, int itemIndex, const QVariant&) {
+    renderer->setSelected(itemIndex == _selected);
+    renderer->setShowsCaret(itemIndex == _caret);
+}
+
+void List::applySelection() {
+    for (ItemRenderer* r : _dataGroup->renderersInView()) updateRenderer(r, r->itemIndex(), r->data());
+}
+
+void List::setSelectedIndex(int index) {
+    const int n = _items ? _items->length() : 0;
+    if (index < -1 || index >= n) return;
+    _selected = index;
+    _caret = index;
+    applySelection();
+}
+
+void List::itemRendererTapped(ItemRenderer* renderer) {
+    const int index = renderer->itemIndex();
+    if (index == _selected) return;
+    IndexChangeEvent changing(IndexChangeEvent::CHANGING, _selected, index, true);
+    dispatchEvent(changing);
+    if (changing.isDefaultPrevented()) {
+        applySelection();
+        return;
+    }
+    const int old = _selected;
+    _selected = index;
+    _caret = index;
+    applySelection();
+    dispatchEvent(IndexChangeEvent(IndexChangeEvent::CHANGE, old, index));
+}
+
+void List::onCollectionChange(Event& event) {
+    const auto& e = static_cast<const CollectionEvent&>(event);
+    const int added = static_cast<int>(e.items().size());
+    auto shift = [&](int& index) {
+        if (index < 0) return;
+        switch (e.kind()) {
+        case CollectionEvent::Kind::Add:
+            if (e.location() <= index) index += added;
+            break;
+        case CollectionEvent::Kind::Remove:
+            if (e.location() == index)
+                index = -1;
+            else if (e.location() < index)
+                index -= added;
+            break;
+        case CollectionEvent::Kind::Replace:
+        case CollectionEvent::Kind::Update:
+        case CollectionEvent::Kind::Move:
+            break;
+        default:
+            index = -1;
+            break;
+        }
+    };
+    shift(_selected);
+    shift(_caret);
+}
+
+void List::updateDisplayList(int width, int height) { _scroller->setGeometry(0, 0, width, height); }
+
+} // namespace platform
