@@ -2,6 +2,7 @@
 
 #include "StoredTypes.h"
 
+#include "dto/CallSummary.h"
 #include "dto/ContactNumber.h"
 #include "dto/ContactRecord.h"
 #include "dto/ContactSummary.h"
@@ -21,6 +22,7 @@ void RecordTypes::registerAll() {
         platform::json::registerListType<DirectorySummary*>();
         platform::json::registerListType<PresenceProfile*>();
         platform::json::registerListType<DndMessage*>();
+        platform::json::registerListType<CallSummary*>();
         platform::json::registerListType<RoutingState>();
         platform::json::registerType<ContactRecord>();
         platform::json::registerType<PresenceProfileSummary>();
@@ -38,6 +40,7 @@ void RecordTypes::registerAll() {
         TypeRegistry::registerType<DirectorySummary>(StoredTypes::DIRECTORY_SUMMARY);
         TypeRegistry::registerType<PresenceProfile>(StoredTypes::PRESENCE_PROFILE);
         TypeRegistry::registerType<PresenceProfileSummary>(StoredTypes::PRESENCE_PROFILE_SUMMARY);
+        TypeRegistry::registerType<CallSummary>(StoredTypes::CALL_SUMMARY);
         return true;
     }();
     (void)registered;
