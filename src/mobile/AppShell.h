@@ -4,6 +4,7 @@
 
 namespace platform {
 class ApplicationStore;
+class View;
 }
 
 // What the services of core need of the application object: Main implements it, tests install
@@ -20,4 +21,8 @@ public:
     virtual void Alert(const QString& message, int autoCloseDelayMs, const QString& title) = 0;
     // The application's key/value store ("Main.persistenceManager").
     virtual platform::ApplicationStore& persistenceManager() = 0;
+    // The screen the tabbed navigator shows ("Main.tabbedNavigator.activeView"), or null when
+    // there is none; popups size and place themselves against it. Only a pointer crosses here,
+    // so core still never touches a widget.
+    virtual platform::View* activeView() const { return nullptr; }
 };
