@@ -103,6 +103,7 @@ void ArrayCollection::itemUpdated(int index) {
 
 void ArrayCollection::refresh() {
     const int old = length();
+    _filter = _nextFilter;
     rebuild();
     notify(static_cast<int>(CollectionEvent::Kind::Refresh), -1, {}, old);
 }

@@ -37,7 +37,8 @@ public:
     void itemUpdated(int index);
 
     using Filter = std::function<bool(const QVariant&)>;
-    void setFilterFunction(Filter filter) { _filter = std::move(filter); }
+    // Takes effect at the next refresh().
+    void setFilterFunction(Filter filter) { _nextFilter = std::move(filter); }
     bool hasFilter() const { return static_cast<bool>(_filter); }
     void refresh();
 
@@ -55,6 +56,7 @@ private:
     QVariantList _view;
     QList<int> _map;  // view index -> source index, while filtered
     Filter _filter;
+    Filter _nextFilter;
 };
 
 } // namespace platform

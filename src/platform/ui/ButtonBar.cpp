@@ -26,6 +26,8 @@ void ButtonBar::setDataProvider(ArrayCollection* items) {
     rebuildButtons();
 }
 
+ArrayCollection* ButtonBar::dataProvider() const { return _items; }
+
 void ButtonBar::setLabelField(const QString& field) {
     _labelField = field;
     rebuildButtons();

@@ -22,7 +22,7 @@ public:
     explicit ButtonBar(QWidget* parent = nullptr);
 
     void setDataProvider(ArrayCollection* items);  // not owned
-    ArrayCollection* dataProvider() const { return _items; }
+    ArrayCollection* dataProvider() const;
     int selectedIndex() const { return _selected; }
     void setSelectedIndex(int index);
     bool requireSelection() const { return _requireSelection; }

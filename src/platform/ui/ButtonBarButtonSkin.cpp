@@ -60,8 +60,16 @@ void ButtonBarButtonSkin::paintEvent(QPaintEvent* event) {
     const QFontMetrics fm(f);
     const int d = fm.height() + DesignMetrics::px(4);
     const int w = std::max(d, fm.horizontalAdvance(text) + DesignMetrics::px(12));
-    const QRect icon = iconDisplay()->isVisibleTo(this) ? iconDisplay()->geometry() : QRect(width() / 2, paddings().top(), 0, 0);
-    const QRect mark(std::min(icon.right() - w / 3, width() - w), std::max(0, icon.top() - d / 3), w, d);
+    // On the icon's top right corner, or past the end of the label when there is no icon.
+    QRect anchor;
+    if (iconDisplay()->isVisibleTo(this)) {
+        anchor = iconDisplay()->geometry();
+    } else {
+        const QRect l = labelDisplay()->geometry();
+        const int textW = QFontMetrics(labelDisplay()->styleFont()).horizontalAdvance(labelDisplay()->text());
+        anchor = QRect(l.center().x() - textW / 2, l.top(), textW + w / 3 + DesignMetrics::px(4), l.height());
+    }
+    const QRect mark(std::min(anchor.right() - w / 3, width() - w), std::max(0, anchor.top() - d / 3), w, d);
     p.setPen(Qt::NoPen);
     p.setBrush(host->styleColor(QStringLiteral("badgeColor"), QColor(0xD0021B)));
     p.drawRoundedRect(mark, d / 2.0, d / 2.0);

@@ -33,7 +33,11 @@ QSize ButtonBarHorizontalLayout::sizeHint() const {
 
 void ButtonBarHorizontalLayout::setGeometry(const QRect& rect) {
     guarded("ButtonBarHorizontalLayout.prepareLayout", [&] { prepareLayout(); });
-    for (ButtonBarButton* b : buttons()) b->setPercentWidth(100);
+    for (ButtonBarButton* b : buttons()) {
+        b->setPercentWidth(100);
+        // A button out of the layout takes no room and is not seen.
+        if (!b->includeInLayout()) b->setGeometry(rect.x(), rect.y(), 0, 0);
+    }
     HorizontalLayout::setGeometry(rect);
 }
 

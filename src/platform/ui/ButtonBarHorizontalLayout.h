@@ -8,7 +8,7 @@ class ButtonBarButton;
 
 // Lays a button bar's buttons out in a row of equal shares of its width, stretched to its height,
 // with gap between neighbours (a negative gap overlaps them). A button out of the layout
-// (hidden, or includeInLayout off) gets no share. prepareLayout() runs before every measurement
+// (hidden, or includeInLayout off) gets no share and no size. prepareLayout() runs before every measurement
 // and layout pass, so a subclass can take buttons out there.
 class ButtonBarHorizontalLayout : public HorizontalLayout {
     Q_OBJECT

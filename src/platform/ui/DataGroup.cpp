@@ -32,6 +32,8 @@ void DataGroup::setDataProvider(ArrayCollection* items) {
     Q_EMIT contentHeightChanged();
 }
 
+ArrayCollection* DataGroup::dataProvider() const { return _items; }
+
 void DataGroup::setItemRenderer(RendererFactory factory) {
     recycleAll();
     for (ItemRenderer* r : _free) r->deleteLater();
@@ -76,8 +78,14 @@ void DataGroup::measureTypical() const {
     // The row that measures is kept in the pool, so it is not made for nothing.
     ItemRenderer* r = self->obtain();
     self->assign(r, 0);
-    _typical = r->hasHeightForWidth() && width() > 0 ? r->heightForWidth(width()) : r->sizeHint().height();
+    _typical = measureRow(r);
     self->recycle(r);
+}
+
+int DataGroup::measureRow(ItemRenderer* r) const {
+    const int h = r->hasHeightForWidth() && width() > 0 ? r->heightForWidth(width()) : r->sizeHint().height();
+    // A row of fixed height is that high whatever it measures.
+    return std::clamp(h, r->minimumHeight(), r->maximumHeight());
 }
 
 void DataGroup::rebuildOffsets() const {
@@ -188,7 +196,7 @@ void DataGroup::updateRenderers() {
             assign(r, i);
             _active.insert(i, r);
             if (_variable) {
-                const int h = r->hasHeightForWidth() ? r->heightForWidth(width()) : r->sizeHint().height();
+                const int h = measureRow(r);
                 if (i < _heights.size() && _heights[i] != h) {
                     _heights[i] = h;
                     _offsetsDirty = true;
@@ -266,6 +274,9 @@ void DataGroup::onCollectionChange(Event& event) {
         _offsetsDirty = true;
     }
     if (n == 0 || e.kind() == CollectionEvent::Kind::Reset) _typical = -1;
+    // Content that shrank under the view would leave it empty; a pull past the top stays as it is.
+    if (verticalScrollPosition() > 0 && verticalScrollPosition() > maxVerticalScrollPosition())
+        setVerticalScrollPosition(maxVerticalScrollPosition());
     // Every row in view takes its item again; no row is made for this.
     recycleAll();
     updateRenderers();

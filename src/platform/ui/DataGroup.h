@@ -29,7 +29,7 @@ public:
     ~DataGroup() override;
 
     void setDataProvider(ArrayCollection* items);  // not owned
-    ArrayCollection* dataProvider() const { return _items; }
+    ArrayCollection* dataProvider() const;
     void setItemRenderer(RendererFactory factory);  // existing rows are dropped
     void setRendererOwner(ItemRendererOwner* owner) { _owner = owner; }
 
@@ -66,6 +66,7 @@ private:
     void assign(ItemRenderer* renderer, int index);
     int typicalHeight() const;
     void measureTypical() const;
+    int measureRow(ItemRenderer* renderer) const;
     void rebuildOffsets() const;
     int count() const;
     void onCollectionChange(Event& event);

@@ -3,6 +3,8 @@
 #include "platform/ui/Animation.h"
 #include "platform/ui/Viewport.h"
 
+#include <QApplication>
+#include <QMouseEvent>
 #include <QScrollEvent>
 #include <QScrollPrepareEvent>
 #include <QScroller>
@@ -12,8 +14,11 @@
 namespace platform {
 
 Scroller::Scroller(QWidget* parent) : UIComponent(parent) {
-    QScroller::grabGesture(this, QScroller::LeftMouseButtonGesture);
+    // The scroller is fed the presses, moves and releases over it by hand rather than through a
+    // grabbed gesture: Qt's gesture manager never frees the recognizer of a scroller that saw no
+    // gesture, and rows must keep seeing their own presses for taps.
     _scroller = QScroller::scroller(this);
+    qApp->installEventFilter(this);
     QScrollerProperties props = _scroller->scrollerProperties();
     // Presses reach the rows at once; a row taps only when no drag followed.
     props.setScrollMetric(QScrollerProperties::MousePressEventDelay, 0);
@@ -25,7 +30,33 @@ Scroller::Scroller(QWidget* parent) : UIComponent(parent) {
     connect(_scroller, &QScroller::stateChanged, this, [this](QScroller::State s) { onStateChanged(s); });
 }
 
-Scroller::~Scroller() { QScroller::ungrabGesture(this); }
+Scroller::~Scroller() { qApp->removeEventFilter(this); }
+
+bool Scroller::eventFilter(QObject* watched, QEvent* event) {
+    const QEvent::Type type = event->type();
+    if (type != QEvent::MouseButtonPress && type != QEvent::MouseMove && type != QEvent::MouseButtonRelease) return false;
+    if (!watched->isWidgetType()) return false;
+    auto* w = static_cast<QWidget*>(watched);
+    if (w != this && !isAncestorOf(w)) return false;
+    auto* me = static_cast<QMouseEvent*>(event);
+    // Each event once, however far Qt passes it up to parents.
+    if (me->timestamp() == _lastTimestamp && type == _lastType && me->globalPosition() == _lastGlobal) return false;
+    _lastTimestamp = me->timestamp();
+    _lastType = type;
+    _lastGlobal = me->globalPosition();
+    const QPointF pos = mapFromGlobal(me->globalPosition());
+    if (type == QEvent::MouseButtonPress) {
+        if (me->button() == Qt::LeftButton) _scroller->handleInput(QScroller::InputPress, pos, me->timestamp());
+        return false;
+    }
+    if (type == QEvent::MouseMove) {
+        if (!(me->buttons() & Qt::LeftButton)) return false;
+        // While the content follows the finger, the rows beneath see no moves.
+        return _scroller->handleInput(QScroller::InputMove, pos, me->timestamp()) && _dragging;
+    }
+    if (me->button() == Qt::LeftButton) _scroller->handleInput(QScroller::InputRelease, pos, me->timestamp());
+    return false;
+}
 
 void Scroller::setViewport(Viewport* viewport) {
     if (viewport == _viewport) return;

@@ -39,6 +39,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void updateDisplayList(int width, int height) override;
     void wheelEvent(QWheelEvent* event) override;
 
@@ -48,6 +49,9 @@ private:
     QPointer<Viewport> _viewport;
     QScroller* _scroller = nullptr;
     bool _dragging = false;
+    quint64 _lastTimestamp = 0;
+    int _lastType = 0;
+    QPointF _lastGlobal;
 };
 
 } // namespace platform

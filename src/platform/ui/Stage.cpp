@@ -34,7 +34,11 @@ Stage* Stage::of(const QWidget* widget) {
 
 void Stage::setContent(QWidget* content) {
     if (content == _content) return;
-    delete _content;
+    // The old content may be the one calling us.
+    if (_content) {
+        _content->hide();
+        _content->deleteLater();
+    }
     _content = content;
     if (!_content) return;
     _content->setParent(this);
@@ -137,14 +141,20 @@ bool Stage::eventFilter(QObject* watched, QEvent* event) {
         return false;
     if (!owns(watched)) return false;
     // Qt offers an event that the receiver ignored to its parent, through this filter again.
+    // A key event travels as the same object; a mouse event is copied for each parent, with the
+    // same time and place.
     const auto* input = static_cast<const QInputEvent*>(event);
     auto* widget = static_cast<QWidget*>(watched);
-    const bool propagated = event == _lastEvent && input->timestamp() == _lastTimestamp && type == _lastType &&
-                            _lastReceiver && _lastReceiver->parentWidget() == widget;
+    const bool mouse = type != QEvent::KeyPress;
+    const QPointF global = mouse ? static_cast<const QMouseEvent*>(event)->globalPosition() : QPointF();
+    const bool propagated = type == _lastType && input->timestamp() == _lastTimestamp && _lastReceiver &&
+                            _lastReceiver->parentWidget() == widget &&
+                            (mouse ? global == _lastGlobal : event == _lastEvent);
     _lastEvent = event;
     _lastTimestamp = input->timestamp();
     _lastType = type;
     _lastReceiver = widget;
+    _lastGlobal = global;
     if (propagated) return false;
 
     bool eaten = false;

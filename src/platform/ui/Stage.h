@@ -31,7 +31,7 @@ public:
     // The stage that holds widget (widget itself when it is one), or null.
     static Stage* of(const QWidget* widget);
 
-    void setContent(QWidget* content);  // takes ownership; fills the stage
+    void setContent(QWidget* content);  // takes ownership; fills the stage; the old one is deleted later
     QWidget* content() const { return _content; }
 
     // Open popups, bottom to top.
@@ -72,6 +72,7 @@ private:
     quint64 _lastTimestamp = 0;
     int _lastType = 0;
     QPointer<QWidget> _lastReceiver;
+    QPointF _lastGlobal;
     QPointer<QWidget> _pressTarget;
     QPoint _pressGlobal;
 };

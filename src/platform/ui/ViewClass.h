@@ -10,7 +10,8 @@ class View;
 
 // A screen class as navigators take it: what to make (a factory) and what it is (its meta
 // object), so that "is the screen on top of this class" can be asked of a stack entry whose
-// screen has been discarded. ViewClass::of<MyView>() is the usual way to name one.
+// screen has been discarded. ViewClass::of<MyView>() is the usual way to name one; MyView needs
+// Q_OBJECT (its meta object is its identity) and a constructor without arguments.
 class ViewClass {
 public:
     using Factory = std::function<View*()>;

@@ -40,6 +40,7 @@ class View;
 class ViewNavigator : public UIComponent {
     Q_OBJECT
     Q_PROPERTY(QString label READ label WRITE setLabel NOTIFY labelChanged)
+    Q_PROPERTY(QString iconSource READ iconSource WRITE setIconSource NOTIFY iconChanged)
     Q_PROPERTY(int badge READ badge WRITE setBadge NOTIFY badgeChanged)
     Q_PROPERTY(double transitionProgress READ transitionProgress WRITE setTransitionProgress)
 public:
