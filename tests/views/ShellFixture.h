@@ -10,7 +10,7 @@
 #include "platform/ui/ViewNavigator.h"
 #include "views/NotificationViewNavigator.h"
 
-#include <QCoreApplication>
+#include <QApplication>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -24,6 +24,8 @@ protected:
         main->neighbours().promptCallVoicemail = [this] { ++voicemailPrompts; };
         main->neighbours().updateUserNotifications = [this] { ++counterRefreshes; };
         main->show();
+        // Focus goes to the active window only, as on the phone.
+        QApplication::setActiveWindow(main->window());
         settle();
     }
     void TearDown() override {
