@@ -31,7 +31,7 @@ double Convert::textToNumber(QStringView text) {
     if (t.size() > 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X')) {
         double v = 0;
         for (qsizetype i = 2; i < t.size(); ++i) {
-            const int d = QChar(t[i]).isDigit() ? t[i].unicode() - u'0'
+            const int d = QChar(t[i]).isDigit()            ? t[i].unicode() - u'0'
                           : (t[i] >= u'a' && t[i] <= u'f') ? t[i].unicode() - u'a' + 10
                           : (t[i] >= u'A' && t[i] <= u'F') ? t[i].unicode() - u'A' + 10
                                                            : -1;
@@ -58,8 +58,8 @@ double Convert::textToNumber(QStringView text) {
     if (ec == std::errc::result_out_of_range) {
         // Overflow gives an infinity, underflow a zero, as in the server's scripting world.
         const bool negative = *begin == '-';
-        const bool tiny = ascii.find_first_of("eE") != std::string::npos &&
-                          ascii[ascii.find_first_of("eE") + 1] == '-';
+        const bool tiny =
+            ascii.find_first_of("eE") != std::string::npos && ascii[ascii.find_first_of("eE") + 1] == '-';
         if (tiny) return negative ? -0.0 : 0.0;
         return negative ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
     }
@@ -85,7 +85,9 @@ bool Convert::toBoolean(const QJsonValue& value) {
     }
 }
 
-qint32 Convert::toInt32(double value) { return qint32(toUint32(value)); }
+qint32 Convert::toInt32(double value) {
+    return qint32(toUint32(value));
+}
 
 quint32 Convert::toUint32(double value) {
     if (!std::isfinite(value)) return 0;
@@ -170,4 +172,4 @@ QString Convert::toText(const QJsonValue& value) {
     }
 }
 
-} // namespace platform::json
+}  // namespace platform::json

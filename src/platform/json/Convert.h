@@ -31,4 +31,4 @@ public:
     static QString toText(const QJsonValue& value);
 };
 
-} // namespace platform::json
+}  // namespace platform::json

@@ -4,6 +4,7 @@
 #include "platform/json/ParseError.h"
 #include "platform/json/Record.h"
 #include "platform/json/RecordType.h"
+#include "platform/json/StreamReader.h"
 
 #include <QByteArray>
 #include <QJsonArray>
@@ -11,6 +12,7 @@
 #include <QJsonValue>
 #include <QList>
 #include <QString>
+#include <memory>
 #include <optional>
 #include <type_traits>
 
@@ -29,6 +31,11 @@ namespace platform::json {
 // Then every Marshall method whose key is present is called with the key's value. Keys naming no
 // member are ignored. A missing key, a null value, or a value of the wrong shape (an object for a
 // number member, a text for a record) leaves the member as the constructor made it.
+//
+// Two roads lead there. From text (read<T>, readList<T> on a text: what the record factories
+// use), StreamReader reads the records in one pass and writes members in the reply's order. From
+// a value already parsed (fill, readValue<T>, readList<T> on a QJsonArray), members are written in
+// declaration order. Both accept exactly the texts the document parser accepts.
 class JsonReader {
 public:
     // Any JSON text, top-level scalars ("true", "12", "\"id\"", "null") included. A text that is
@@ -42,8 +49,9 @@ public:
     static void fill(const Record& target, const QJsonObject& object, QObject* owner = nullptr);
     static void fill(QObject* target, const QJsonObject& object) { fill(Record(target), object, target); }
     template <typename T>
-        requires(std::is_class_v<T> && !std::is_base_of_v<QObject, T>)
-    static void fill(T& gadget, const QJsonObject& object, QObject* owner = nullptr) {
+    requires(std::is_class_v<T> &&
+             !std::is_base_of_v<QObject, T>) static void fill(T& gadget, const QJsonObject& object,
+                                                              QObject* owner = nullptr) {
         static const RecordType& type = RecordType::of<T>();
         fill(Record(&gadget, type), object, owner);
     }
@@ -73,10 +81,21 @@ ReadResult<T> readValue(const QJsonValue& json, QObject* parent = nullptr) {
     }
 }
 
-// One record from a JSON text; a text that is not JSON throws ParseError.
+// One record from a JSON text, read in one pass (StreamReader); anything but an object gives a
+// record with its defaults, and a text that is not JSON throws ParseError.
 template <typename T>
 ReadResult<T> read(const QByteArray& utf8, QObject* parent = nullptr) {
-    return readValue<T>(JsonReader::parse(utf8), parent);
+    static const RecordType& type = RecordType::of<T>();
+    if constexpr (std::is_base_of_v<QObject, T>) {
+        std::unique_ptr<T> object(static_cast<T*>(type.createObject(nullptr)));
+        StreamReader::readRecord(utf8, Record(object.get()), object.get());
+        if (parent) object->setParent(parent);
+        return object.release();
+    } else {
+        T record{};
+        StreamReader::readRecord(utf8, Record(&record, type), parent);
+        return record;
+    }
 }
 template <typename T>
 ReadResult<T> read(const QString& text, QObject* parent = nullptr) {
@@ -92,7 +111,15 @@ template <typename T>
 QList<ReadResult<T>> readList(const QJsonArray& array, QObject* parent = nullptr) {
     QList<ReadResult<T>> out;
     out.reserve(array.size());
-    for (const QJsonValue& e : array) out.append(readValue<T>(e, parent));
+    for (auto it = array.constBegin(), end = array.constEnd(); it != end; ++it) {
+        const QJsonValueConstRef e = *it;
+        if constexpr (std::is_base_of_v<QObject, T>) {
+            out.append(readValue<T>(e, parent));
+        } else {
+            T& record = out.emplaceBack();  // filled in place
+            if (e.isObject()) JsonReader::fill(record, e.toObject(), parent);
+        }
+    }
     return out;
 }
 
@@ -101,9 +128,31 @@ QList<ReadResult<T>> readList(const QJsonArray& array, QObject* parent = nullptr
 // an object, a scalar) gives no list.
 template <typename T>
 std::optional<QList<ReadResult<T>>> readList(const QByteArray& utf8, QObject* parent = nullptr) {
-    const QJsonValue v = JsonReader::parse(utf8);
-    if (!v.isArray() || v.toArray().isEmpty()) return std::nullopt;
-    return readList<T>(v.toArray(), parent);
+    static const RecordType& type = RecordType::of<T>();
+    QList<ReadResult<T>> out;
+    qsizetype count;
+    if constexpr (std::is_base_of_v<QObject, T>) {
+        try {
+            count = StreamReader::readArray(
+                utf8,
+                [&] {
+                    T* object = static_cast<T*>(type.createObject(nullptr));
+                    out.append(object);
+                    return Record(object);
+                },
+                nullptr);
+        } catch (...) {
+            qDeleteAll(out);
+            throw;
+        }
+        if (parent)
+            for (T* object : out) object->setParent(parent);
+    } else {
+        count = StreamReader::readArray(
+            utf8, [&] { return Record(&out.emplaceBack(), type); }, parent);
+    }
+    if (count <= 0) return std::nullopt;
+    return out;
 }
 template <typename T>
 std::optional<QList<ReadResult<T>>> readList(const QString& text, QObject* parent = nullptr) {
@@ -114,4 +163,4 @@ std::optional<QList<ReadResult<T>>> readList(const char* utf8, QObject* parent =
     return readList<T>(QByteArray(utf8), parent);
 }
 
-} // namespace platform::json
+}  // namespace platform::json

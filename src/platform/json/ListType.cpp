@@ -23,7 +23,7 @@ void registerBuiltIns() {
     }();
     (void)done;
 }
-} // namespace
+}  // namespace
 
 const ListType& ListType::add(ListType type) {
     auto& r = registry();
@@ -46,4 +46,4 @@ const RecordType* ListType::elementRecord() const {
     return _elementRecord;
 }
 
-} // namespace platform::json
+}  // namespace platform::json

@@ -105,4 +105,4 @@ void registerListType() {
     ListType::registerType<T>();
 }
 
-} // namespace platform::json
+}  // namespace platform::json

@@ -9,10 +9,8 @@ namespace platform::json {
 class ParseError : public std::runtime_error {
 public:
     ParseError(const QString& reason, qsizetype offset)
-        : std::runtime_error(QStringLiteral("JSON parse error at offset %1: %2")
-                                 .arg(offset)
-                                 .arg(reason)
-                                 .toStdString()),
+        : std::runtime_error(
+              QStringLiteral("JSON parse error at offset %1: %2").arg(offset).arg(reason).toStdString()),
           _reason(reason),
           _offset(offset) {}
 
@@ -25,4 +23,4 @@ private:
     qsizetype _offset;
 };
 
-} // namespace platform::json
+}  // namespace platform::json

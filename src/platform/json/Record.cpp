@@ -41,6 +41,31 @@ bool Record::write(const RecordType::Member& member, const QVariant& value) cons
     return false;
 }
 
+void Record::writeRaw(const RecordType::Member& member, void* value) const {
+    if (isNull() || !member.writable) return;
+    if (!member.staticMetacall) {
+        write(member, QVariant(member.type, value));
+        return;
+    }
+    // The same call QMetaProperty::write ends in, once its QVariant matches the member's type.
+    QVariant unused;
+    int status = -1;
+    int flags = 0;
+    void* argv[] = {value, &unused, &status, &flags};
+    QObject* target = _object ? _object : reinterpret_cast<QObject*>(_data);
+    member.staticMetacall(target, QMetaObject::WriteProperty, member.relativeIndex, argv);
+}
+
+void Record::writeText(const RecordType::Member& member, QString text) const {
+    if (text.isEmpty() && !text.isNull() && read(member).toString().isNull()) {
+        // Step through another text, so "" is told apart from no text by the writer and by
+        // isNullOrEmptyGuid.
+        QString step = QStringLiteral(" ");
+        writeRaw(member, &step);
+    }
+    writeRaw(member, &text);
+}
+
 void Record::invoke(const RecordType::MarshallMethod& method, const QJsonValue& value) const {
     auto call = [&](QGenericArgument arg) {
         if (_object)
@@ -78,4 +103,4 @@ QVariant Record::toJson() const {
     return r;
 }
 
-} // namespace platform::json
+}  // namespace platform::json

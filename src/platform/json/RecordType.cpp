@@ -13,7 +13,9 @@
 namespace platform::json {
 
 namespace {
-const logging::Logger& log() { return logging::Log::getLogger(QStringLiteral("platform.json")); }
+const logging::Logger& log() {
+    return logging::Log::getLogger(QStringLiteral("platform.json"));
+}
 
 std::unordered_map<const QMetaObject*, std::unique_ptr<RecordType>>& registry() {
     static std::unordered_map<const QMetaObject*, std::unique_ptr<RecordType>> r;
@@ -28,7 +30,7 @@ QStringList entries(const char* value) {
     }
     return out;
 }
-} // namespace
+}  // namespace
 
 ValueKind RecordType::classify(QMetaType type) {
     if (!type.isValid()) return ValueKind::Invalid;
@@ -158,6 +160,11 @@ RecordType::RecordType(const QMetaObject* metaObject) : _metaObject(metaObject) 
         m.readable = p.isReadable();
         m.writable = p.isWritable();
         m.isTypeHint = m.name == QLatin1String("__type");
+        bool latin1 = true;
+        for (QChar c : m.key) latin1 = latin1 && c.unicode() < 0x80;
+        if (latin1) m.latin1Key = m.key.toLatin1();
+        m.staticMetacall = p.enclosingMetaObject()->d.static_metacall;
+        m.relativeIndex = p.relativePropertyIndex();
         if (const auto it = _byName.constFind(m.name); it != _byName.cend()) {
             _members[*it] = m;  // a derived class redeclared the property
         } else {
@@ -226,4 +233,4 @@ QVariant RecordType::create(QObject* parent) const {
     return o ? QVariant::fromValue(o) : QVariant();
 }
 
-} // namespace platform::json
+}  // namespace platform::json

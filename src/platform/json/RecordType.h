@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QHash>
 #include <QList>
 #include <QMetaMethod>
@@ -19,10 +20,10 @@ class ListType;
 
 // How reflective code treats a value of some metatype.
 enum class ValueKind {
-    Invalid,      // no type
+    Invalid,  // no type
     Bool,
-    Int,          // int (and the other signed types of at most 32 bits)
-    UInt,         // uint (and the other unsigned types of at most 32 bits)
+    Int,   // int (and the other signed types of at most 32 bits)
+    UInt,  // uint (and the other unsigned types of at most 32 bits)
     Int64,
     UInt64,
     Real,         // double, float
@@ -38,7 +39,7 @@ enum class ValueKind {
     JsonValue,    // QJsonValue, QJsonObject, QJsonArray: kept as parsed
     JsonObject,
     JsonArray,
-    Other         // anything else; converted through QVariant where Qt can
+    Other  // anything else; converted through QVariant where Qt can
 };
 
 // The reflection table of one record type: a Q_GADGET struct or a QObject subclass.
@@ -60,6 +61,8 @@ enum class ValueKind {
 //  - The type hint "__type" is a property literally named `__type`; moc accepts the name, e.g.
 //    `QString __type; Q_PROPERTY(QString __type MEMBER __type)`, and a QObject record may back it
 //    with accessors of any name: `Q_PROPERTY(QString __type READ typeHint WRITE setTypeHint ...)`.
+//  - A gadget held by value in another record or in a QList needs equality, since moc compares
+//    before a MEMBER write: `friend bool operator==(const X&, const X&) = default;`.
 //  - Nested records: a gadget by value, or a pointer to a QObject record, which the reader makes
 //    with the owning record as its parent. A QObject record type that is only ever nested by
 //    pointer is made through its factory (registerType<T>() or registerListType<T*>()), or
@@ -77,6 +80,11 @@ public:
         bool readable = false;
         bool writable = false;
         bool isTypeHint = false;  // the member "__type"
+        QByteArray latin1Key;     // key, for lookups without a conversion (empty when not Latin-1)
+        // The declaring class's static metacall and the member's index there, for writes that
+        // skip the QVariant round trip.
+        QMetaObject::Data::StaticMetacallFunction staticMetacall = nullptr;
+        int relativeIndex = -1;
 
         ValueKind kind() const;
         // Gadget and Object kinds: the nested record's type (null when it cannot be known).
@@ -182,4 +190,4 @@ void registerType() {
     RecordType::registerType<T>();
 }
 
-} // namespace platform::json
+}  // namespace platform::json

@@ -1,7 +1,7 @@
 #include "platform/json/Convert.h"
 
-#include <cmath>
 #include <gtest/gtest.h>
+#include <cmath>
 #include <limits>
 
 using platform::json::Convert;
@@ -10,10 +10,18 @@ TEST(JsonConvert, ShortestNumberText) {
     const struct {
         double value;
         const char* text;
-    } cases[] = {{35, "35"},          {0.5, "0.5"},         {-2, "-2"},
-                 {-0.0, "0"},         {0.1, "0.1"},         {1.0 / 3, "0.3333333333333333"},
-                 {1e20, "100000000000000000000"}, {1e21, "1e+21"}, {123456789012, "123456789012"},
-                 {1.5e-7, "1.5e-7"},  {0.000001, "0.000001"}, {2.5e300, "2.5e+300"},
+    } cases[] = {{35, "35"},
+                 {0.5, "0.5"},
+                 {-2, "-2"},
+                 {-0.0, "0"},
+                 {0.1, "0.1"},
+                 {1.0 / 3, "0.3333333333333333"},
+                 {1e20, "100000000000000000000"},
+                 {1e21, "1e+21"},
+                 {123456789012, "123456789012"},
+                 {1.5e-7, "1.5e-7"},
+                 {0.000001, "0.000001"},
+                 {2.5e300, "2.5e+300"},
                  {std::numeric_limits<double>::quiet_NaN(), "NaN"},
                  {-std::numeric_limits<double>::infinity(), "-Infinity"}};
     for (const auto& c : cases) EXPECT_EQ(Convert::numberToString(c.value), c.text) << c.text;

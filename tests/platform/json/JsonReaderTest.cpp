@@ -1,12 +1,12 @@
 #include "platform/json/JsonReader.h"
 
+#include <gtest/gtest.h>
 #include <QDateTime>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QStringList>
 #include <QVariantMap>
 #include <cmath>
-#include <gtest/gtest.h>
 #include <memory>
 
 using namespace platform::json;
@@ -153,7 +153,7 @@ const bool registered = [] {
     return true;
 }();
 
-} // namespace
+}  // namespace
 
 TEST(JsonParse, TopLevelScalarsAndContainers) {
     EXPECT_EQ(JsonReader::parse("true"), QJsonValue(true));
@@ -161,13 +161,15 @@ TEST(JsonParse, TopLevelScalarsAndContainers) {
     EXPECT_EQ(JsonReader::parse("-0.5"), QJsonValue(-0.5));
     EXPECT_EQ(JsonReader::parse("\"1b2c-id\""), QJsonValue("1b2c-id"));
     EXPECT_TRUE(JsonReader::parse("null").isNull());
-    EXPECT_EQ(JsonReader::parse(QStringLiteral("\"\u00e9t\u00e9\"")), QJsonValue(QStringLiteral("\u00e9t\u00e9")));
+    EXPECT_EQ(JsonReader::parse(QStringLiteral("\"\u00e9t\u00e9\"")),
+              QJsonValue(QStringLiteral("\u00e9t\u00e9")));
     EXPECT_EQ(JsonReader::parse("\n[1,{\"a\":2}]").toArray().size(), 2);
     EXPECT_EQ(JsonReader::parse("{\"a\":[]}").toObject().value("a"), QJsonValue(QJsonArray()));
 }
 
 TEST(JsonParse, TextsThatAreNotOneJsonValueThrow) {
-    for (const char* text : {"", "   ", "{", "[1", "tru", "1 2", "1,2", "1]", "1][2", "\"open", "{\"a\":1}x", "'a'"}) {
+    for (const char* text :
+         {"", "   ", "{", "[1", "tru", "1 2", "1,2", "1]", "1][2", "\"open", "{\"a\":1}x", "'a'"}) {
         SCOPED_TRACE(text);
         EXPECT_THROW(JsonReader::parse(text), ParseError);
     }
@@ -200,8 +202,11 @@ TEST(JsonRead, SimpleMembersByExactNameWithConversions) {
     struct Case {
         const char* json;
         int talk;
-    } cases[] = {{R"({"TalkSeconds":-3.9})", -3}, {R"({"TalkSeconds":"42"})", 42}, {R"({"TalkSeconds":"x"})", 0},
-                 {R"({"TalkSeconds":true})", 1}, {R"({"TalkSeconds":4294967301})", 5}};
+    } cases[] = {{R"({"TalkSeconds":-3.9})", -3},
+                 {R"({"TalkSeconds":"42"})", 42},
+                 {R"({"TalkSeconds":"x"})", 0},
+                 {R"({"TalkSeconds":true})", 1},
+                 {R"({"TalkSeconds":4294967301})", 5}};
     for (const auto& k : cases) {
         SCOPED_TRACE(k.json);
         EXPECT_EQ(read<Card>(k.json).TalkSeconds, k.talk);
@@ -209,7 +214,8 @@ TEST(JsonRead, SimpleMembersByExactNameWithConversions) {
 }
 
 TEST(JsonRead, MissingNullAndWrongShapeLeaveTheDefault) {
-    const Card c = read<Card>(R"({"Label":null,"TalkSeconds":{"a":1},"Main":"text","Phones":{},"Tags":null})");
+    const Card c =
+        read<Card>(R"({"Label":null,"TalkSeconds":{"a":1},"Main":"text","Phones":{},"Tags":null})");
     EXPECT_EQ(c.Label, "default");
     EXPECT_EQ(c.TalkSeconds, 0);
     EXPECT_EQ(c.Main.Kind, -1);
@@ -253,11 +259,11 @@ TEST(JsonRead, NestedRecordsAndTypedLists) {
 TEST(JsonRead, TransientAndMarshall) {
     Card c = read<Card>(R"({"Computed":"from server","Stamp":5000,"Number":"555","StoreNumber":"ignored",
         "StartTime":"/Date(1420070400000)/","RecID":"r9"})");
-    EXPECT_EQ(c.Computed, "untouched");           // Transient: never read
-    EXPECT_EQ(c.StoreNumber, "555");              // Marshall: filled from "Number"
-    EXPECT_EQ(c.dateCalls, 1);                    // Marshall method: called with the key's value
+    EXPECT_EQ(c.Computed, "untouched");  // Transient: never read
+    EXPECT_EQ(c.StoreNumber, "555");     // Marshall: filled from "Number"
+    EXPECT_EQ(c.dateCalls, 1);           // Marshall method: called with the key's value
     EXPECT_EQ(c.dateArgument, QJsonValue("/Date(1420070400000)/"));
-    EXPECT_EQ(c.recIdWhenDateSet, "r9");          // ... after the members were filled
+    EXPECT_EQ(c.recIdWhenDateSet, "r9");           // ... after the members were filled
     EXPECT_EQ(c.Stamp.toMSecsSinceEpoch(), 1000);  // set by the method only
 
     EXPECT_EQ(read<Card>(R"({"RecID":"r"})").dateCalls, 0);  // absent key: not called
@@ -272,8 +278,8 @@ TEST(JsonRead, QObjectRecordsWithInheritanceAndOwnership) {
         "Version":"read-only"})"));
     ASSERT_TRUE(p);
     EXPECT_EQ(p->typeHint(), "Person:#ns");
-    EXPECT_EQ(p->Name(), "Ann");             // inherited member
-    EXPECT_TRUE(p->Secret().isEmpty());      // Transient declared by the base class
+    EXPECT_EQ(p->Name(), "Ann");         // inherited member
+    EXPECT_TRUE(p->Secret().isEmpty());  // Transient declared by the base class
     ASSERT_TRUE(p->Box());
     EXPECT_EQ(p->Box()->Count(), 3);
     EXPECT_EQ(p->Box()->parent(), p.get());  // owned by the record
@@ -350,6 +356,109 @@ TEST(JsonReflection, RecordsCanBeWalkedAndRemadeGenerically) {
     EXPECT_EQ(qobject_cast<Voicebox*>(b.object())->Count(), 9);
 
     EXPECT_TRUE(Record::view(QVariant(3)).isNull());
+}
+
+namespace {
+// Reads text both ways: in one pass from the text, and through the parsed document.
+void expectSameBothWays(const QByteArray& text) {
+    SCOPED_TRACE(text.toStdString());
+    ASSERT_NO_THROW(JsonReader::parse(text));
+    ASSERT_NO_THROW(read<Card>(text));
+    const Card streamed = read<Card>(text);
+    const Card viaTree = readValue<Card>(JsonReader::parse(text));
+    const RecordType& type = RecordType::of<Card>();
+    for (const auto& m : type.members()) {
+        const QVariant a = Record::view(QVariant::fromValue(streamed)).read(m);
+        const QVariant b = Record::view(QVariant::fromValue(viaTree)).read(m);
+        EXPECT_EQ(a, b) << m.name.toStdString();
+        if (m.kind() == ValueKind::Text) {
+            EXPECT_EQ(a.toString().isNull(), b.toString().isNull()) << m.name.toStdString();
+        }
+    }
+    EXPECT_EQ(streamed.dateCalls, viaTree.dateCalls);
+    EXPECT_EQ(streamed.dateArgument, viaTree.dateArgument);
+}
+}  // namespace
+
+TEST(JsonStream, SameRecordsAsThroughTheDocument) {
+    for (
+        const char* text : {
+            R"({"RecID":"r1","TalkSeconds":35.9,"Flags":-1,"Score":"2.5","IsOutgoing":1,"Big":9007199254740993,
+                "Label":12,"DialMode":2,"Number":"555","StartTime":"/Date(1)/","Computed":"x","Extra":{"k":[1]}})",
+            R"({"RecID":"\u00e9t\u00e9 \ud83d\ude00 \/ \"q\" \\ \b\f\n\r\t","Label":"","Main":{"Number":"1","x":[{}]}})",
+            // What the document parser lets through: unknown escapes, raw control characters,
+            // lone surrogates.
+            "{\"RecID\":\"\\x\\a\tb\x01\",\"Label\":\"\\ud83d|\\ude00\",\"Tags\":[\"\xEF\xBF\xBF\x7F\"]}",
+            R"( {"Phones":[{"Number":"1"},7,null,{"Kind":"3"}],"Tags":["a",1,true,null],"Codes":[1.9,"x",-2]} )",
+            R"({"Weights":[-0,1E+2,1.,.5,-.5,1.e5,12345678901234567890],"Details":[{"a":{"b":[]}},3,"s"],"Big":-12.7})",
+            R"({"RecID":"first","RecID":"last","StartTime":1,"StartTime":null,"Unknown":{"deep":[[[[]]]]}})",
+            R"({"TalkSeconds":{"a":1},"Main":"text","Phones":{},"Tags":null,"Label":[1],"IsOutgoing":"false"})",
+            R"({"R\u0065cID":"escaped key","Numb\u0065r":"n"})",
+            "\xEF\xBB\xBF{\"RecID\":\"after a byte order mark\"}", "[1,2]", "\"text\"", "12", "null", "{}",
+            "\xEF\xBB\xBF 7"})
+        expectSameBothWays(text);
+}
+
+TEST(JsonStream, RejectsWhatIsNotJsonLikeTheDocumentParser) {
+    for (const char* text : {"",
+                             " ",
+                             "{",
+                             "}",
+                             "[",
+                             "{\"a\":01}",
+                             "{\"a\":.e5}",
+                             "{\"a\":1e-400}",
+                             "{\"a\":-01}",
+                             "{\"a\":\f1}",
+                             "{\"a\":+1}",
+                             "{\"a\":-}",
+                             "{\"a\":1e}",
+                             "{\"a\":\"\\u12\"}",
+                             "{\"a\":\"\xF4\x90\x80\x80\"}",
+                             "{\"a\":tru}",
+                             "{\"a\" 1}",
+                             "{\"a\":1,}",
+                             "[1,]",
+                             "{,}",
+                             "{\"a\":1}}",
+                             "{'a':1}",
+                             "{a:1}",
+                             "{\"a\":\"\xC3\x28\"}",
+                             "{\"a\":\"\xC0\xAF\"}",
+                             "{\"a\":\"\xED\xA0\x80\"}",
+                             "{\"a\":1e400}",
+                             "NaN",
+                             "{\"a\":[1,2}",
+                             "{\"a\":\"open}",
+                             "{\"RecID\":\"ok\"} x",
+                             "{\"Phones\":[{\"Number\":1}",
+                             "{\"Main\":{\"Kind\":}}",
+                             "[{\"RecID\":1},]",
+                             "{\"a\":nul}",
+                             "{\"a\":True}",
+                             "{\"a\":1 2}",
+                             "\"\\ud83d",
+                             "{\"a\":\x01}"}) {
+        SCOPED_TRACE(text);
+        EXPECT_THROW(JsonReader::parse(text), ParseError);
+        EXPECT_THROW(read<Card>(text), ParseError);
+        EXPECT_THROW(readList<Card>(text), ParseError);
+    }
+    // Nesting beyond the document parser's limit.
+    const QByteArray deep = QByteArray(2000, '[') + QByteArray(2000, ']');
+    EXPECT_THROW(JsonReader::parse(deep), ParseError);
+    EXPECT_THROW(read<Card>(deep), ParseError);
+    const QByteArray fine = "{\"Unknown\":" + QByteArray(500, '[') + QByteArray(500, ']') + "}";
+    EXPECT_NO_THROW(read<Card>(fine));
+    EXPECT_NO_THROW(JsonReader::parse(fine));
+}
+
+TEST(JsonStream, AFailedReadLeavesNoObjectsBehind) {
+    // Run under the leak checker: records made before the fault must all be freed.
+    EXPECT_THROW(read<Person>(R"({"Box":{"Count":3},"Boxes":[{"Count":1},{"Count":)"), ParseError);
+    QObject owner;
+    EXPECT_THROW(readList<Voicebox>(R"([{"Count":4},{"Count":5},{)", &owner), ParseError);
+    EXPECT_TRUE(owner.children().isEmpty());
 }
 
 #include "JsonReaderTest.moc"
