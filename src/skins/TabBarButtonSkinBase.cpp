@@ -1,6 +1,7 @@
 #include "skins/TabBarButtonSkinBase.h"
 
 #include "logging/LogHelper.h"
+#include "util/Helpers.h"
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/BitmapImage.h"
 #include "platform/ui/ButtonBar.h"
@@ -10,14 +11,12 @@
 #include "views/NotificationIcon.h"
 #include "views/NotificationViewNavigator.h"
 
-#include <QGuiApplication>
 #include <QPainter>
-#include <QScreen>
 
 using platform::DesignMetrics;
 
 TabBarButtonSkinBase::TabBarButtonSkinBase(QWidget* parent)
-    : ButtonBarButtonSkin(parent), _paddingTop(PADDING_TOP), _paddingBottom(PADDING_BOTTOM + appBottomPadding()) {
+    : ButtonBarButtonSkin(parent), _paddingTop(PADDING_TOP), _paddingBottom(PADDING_BOTTOM + Helpers::appBottomPadding()) {
     setAttribute(Qt::WA_TranslucentBackground);
 }
 
@@ -27,13 +26,6 @@ TabBarButtonSkinBase::~TabBarButtonSkinBase() {
         _notificationIcon->hide();
         _notificationIcon->setParent(_iconOwner);
     }
-}
-
-int TabBarButtonSkinBase::appBottomPadding() {
-    const QScreen* screen = QGuiApplication::primaryScreen();
-    if (!screen) return 0;
-    const QSize size = screen->size() * screen->devicePixelRatio();
-    return std::max(size.width(), size.height()) == 2436 ? 50 : 0;
 }
 
 void TabBarButtonSkinBase::attached() {

@@ -37,9 +37,6 @@ public:
     // The tab's badge icon while this button shows it.
     NotificationIcon* notificationIcon() const { return holdsIcon() ? _notificationIcon.data() : nullptr; }
 
-    // The bottom inset of the display: 50 on a screen whose longer side is 2436 pixels, else 0.
-    static int appBottomPadding();
-
 protected:
     void attached() override;
     void stateChanged(const QString& oldState, const QString& newState) override;
