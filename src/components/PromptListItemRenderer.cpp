@@ -1,30 +1,33 @@
 #include "components/PromptListItemRenderer.h"
 
 #include "platform/ui/DesignMetrics.h"
+#include "platform/ui/HorizontalLayout.h"
 #include "platform/ui/Label.h"
 
 #include <QPainter>
 
 using platform::DesignMetrics;
 
-PromptListItemRenderer::PromptListItemRenderer(QWidget* parent) : ItemRenderer(parent), _labelDisplay(new platform::Label(this)) {
-    setStyleName(QStringLiteral("promptRow"));
-    _labelDisplay->setObjectName(QStringLiteral("labelDisplay"));
-    setFixedHeight(DesignMetrics::px(ROW_HEIGHT));
+PromptListItemRenderer::PromptListItemRenderer(QWidget* parent) : ItemRenderer(parent), _label(new platform::Label) {
+    setAutoDrawBackground(true);
+    _label->setObjectName(QStringLiteral("labelDisplay"));
+    _label->setPercentWidth(100);
+    auto* row = new platform::HorizontalLayout;
+    row->setPaddings(DesignMetrics::px(30), 0, DesignMetrics::px(30), 0);
+    row->setCrossAlign(platform::BoxLayout::Align::Center);
+    row->addWidget(_label);
+    setLayout(row);
 }
 
-void PromptListItemRenderer::dataChanged() { _labelDisplay->setText(label()); }
+void PromptListItemRenderer::dataChanged() { _label->setText(label()); }
 
-QSize PromptListItemRenderer::measure() const { return {DesignMetrics::px(200), DesignMetrics::px(ROW_HEIGHT)}; }
-
-void PromptListItemRenderer::resizeEvent(QResizeEvent* event) {
-    ItemRenderer::resizeEvent(event);
-    const QMargins m = paddings();
-    _labelDisplay->setGeometry(rect().marginsRemoved(QMargins(m.left(), 0, m.right(), 0)));
+QSize PromptListItemRenderer::measure() const {
+    return QSize(_label->sizeHint().width() + DesignMetrics::px(60), DesignMetrics::px(ROW_HEIGHT));
 }
 
-void PromptListItemRenderer::paintEvent(QPaintEvent*) {
+void PromptListItemRenderer::paintEvent(QPaintEvent* event) {
+    ItemRenderer::paintEvent(event);
+    // A hairline between the rows.
     QPainter p(this);
-    drawBackground(p);
-    p.fillRect(QRect(0, height() - 1, width(), 1), styleColor(QStringLiteral("borderColor"), QColor(0xD8DCE2)));
+    p.fillRect(QRect(0, height() - 1, width(), 1), QColor(0xE0E2E4));
 }

@@ -6,8 +6,8 @@ namespace platform {
 class Label;
 }
 
-// A row of the prompt popup's pick list: 90 high, one text with the row's item. The list draws
-// the hover and selection highlighting.
+// A row of the prompt popup's pick list: one text, 90 high (the prompt sizes itself from 90 per
+// item). The list draws its hover and selection background; the row's states change nothing else.
 class PromptListItemRenderer : public platform::ItemRenderer {
     Q_OBJECT
 public:
@@ -15,14 +15,13 @@ public:
 
     explicit PromptListItemRenderer(QWidget* parent = nullptr);
 
-    platform::Label* labelDisplay() const { return _labelDisplay; }
+    platform::Label* labelDisplay() const { return _label; }
 
 protected:
     void dataChanged() override;
     QSize measure() const override;
-    void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    platform::Label* _labelDisplay;
+    platform::Label* _label;
 };

@@ -1,61 +1,74 @@
 #include "components/UnsavedDataPopup.h"
 
 #include "AppShell.h"
+#include "logging/LogHelper.h"
 #include "platform/runtime/Timer.h"
-#include "platform/ui/Button.h"
 #include "platform/ui/DesignMetrics.h"
+#include "platform/ui/KeyboardEvent.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MouseEvent.h"
+#include "platform/ui/PopUpEvent.h"
 #include "platform/ui/ResourceManager.h"
+#include "platform/ui/Stage.h"
+#include "platform/ui/VerticalLayout.h"
 #include "platform/ui/View.h"
-#include "views/PopUpLayout.h"
+#include "skins/PopupSkin.h"
 
-#include <QEvent>
-#include <QLayout>
+#include <exception>
 
 using platform::DesignMetrics;
 
 namespace {
-constexpr int GAP = 16;
-QString text(const QString& key) { return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), key); }
+
+constexpr int kPadding = 30;       // around the question
+constexpr int kActionHeight = 90;  // each answer is a full-width row, easy to hit
+
+QString text(const char* key) {
+    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
+}
+
+platform::Label* actionLabel(const QString& caption, bool strong) {
+    auto* label = new platform::Label(caption);
+    // Labels let taps through by default; these answer them.
+    label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
+    label->setMinimumHeight(DesignMetrics::px(kActionHeight));
+    label->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
+    label->setStyle(QStringLiteral("color"), QColor(0x00A1E0));
+    if (strong) label->setStyle(QStringLiteral("fontWeight"), QStringLiteral("bold"));
+    return label;
+}
+
 } // namespace
 
 UnsavedDataPopup::UnsavedDataPopup(QWidget* parent)
-    : PopUp(parent), _lblMessage(new platform::Label), _lblSave(new platform::Button), _lblDiscard(new platform::Button),
-      _lblCancel(new platform::Button) {
-    setObjectName(QStringLiteral("unsavedDataPopup"));
+    : PopUp(parent), _lblMessage(new platform::Label), _lblSave(actionLabel(text("UnsavedDataPopup_Save"), true)),
+      _lblDiscard(actionLabel(text("UnsavedDataPopup_Discard"), false)),
+      _lblCancel(actionLabel(text("UnsavedDataPopup_Cancel"), false)) {
     setStyleName(QStringLiteral("popup"));
-    delete contentGroup()->layout();
-    _lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    _lblMessage->setStyleName(QStringLiteral("popupMessage"));
-    _lblMessage->setMaxDisplayedLines(0);
     _lblSave->setObjectName(QStringLiteral("lblSave"));
-    _lblSave->setStyleName(QStringLiteral("popupButton popupDefaultButton"));
-    _lblSave->setLabel(text(QStringLiteral("UnsavedData_Save")));
     _lblDiscard->setObjectName(QStringLiteral("lblDiscard"));
-    _lblDiscard->setStyleName(QStringLiteral("popupButton"));
-    _lblDiscard->setLabel(text(QStringLiteral("UnsavedData_Discard")));
     _lblCancel->setObjectName(QStringLiteral("lblCancel"));
-    _lblCancel->setStyleName(QStringLiteral("popupButton"));
-    _lblCancel->setLabel(text(QStringLiteral("Cancel")));
-    for (QWidget* w : parts()) addElement(w);
-    contentGroup()->installEventFilter(this);
-    _lblSave->addEventListener(
-        platform::MouseEvent::CLICK,
-        [this](platform::Event&) {
-            close();
-            dispatchEvent(platform::Event(QStringLiteral("onSave")));
-        },
-        this);
-    _lblDiscard->addEventListener(
-        platform::MouseEvent::CLICK,
-        [this](platform::Event&) {
-            close();
-            dispatchEvent(platform::Event(QStringLiteral("onDiscard")));
-        },
-        this);
-    _lblCancel->addEventListener(platform::MouseEvent::CLICK, [this](platform::Event&) { close(); }, this);
+    _lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    _lblMessage->setMaxDisplayedLines(0);
+    _lblMessage->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
+
+    auto* column = new platform::VerticalLayout;
+    column->setPaddings(DesignMetrics::px(kPadding), DesignMetrics::px(kPadding), DesignMetrics::px(kPadding), 0);
+    column->setCrossAlign(platform::BoxLayout::Align::Justify);
+    setContentLayout(column);
+    addElement(_lblMessage);
+    addElement(_lblSave);
+    addElement(_lblDiscard);
+    addElement(_lblCancel);
+
+    // However the popup closes, it stops listening to the stage.
+    addEventListener(platform::PopUpEvent::CLOSE, [this](platform::Event&) { stopListening(); }, this);
 }
+
+// The stage listeners are tied to this popup and die with it; the stage may already be going.
+UnsavedDataPopup::~UnsavedDataPopup() = default;
+
+platform::Skin* UnsavedDataPopup::createDefaultSkin() { return new PopupSkin; }
 
 void UnsavedDataPopup::setMessage(const QString& message) {
     if (message == _message) return;
@@ -64,39 +77,93 @@ void UnsavedDataPopup::setMessage(const QString& message) {
     Q_EMIT MessageChanged();
 }
 
-QList<QWidget*> UnsavedDataPopup::parts() const { return {_lblMessage, _lblSave, _lblDiscard, _lblCancel}; }
-
-int UnsavedDataPopup::measuredHeight(int width) const {
-    const int inner = width - DesignMetrics::px(styleNumber(QStringLiteral("paddingLeft"), 0)) -
+int UnsavedDataPopup::heightForPopupWidth(int width) {
+    const int sides = DesignMetrics::px(styleNumber(QStringLiteral("paddingLeft"), 0)) +
                       DesignMetrics::px(styleNumber(QStringLiteral("paddingRight"), 0));
-    return DesignMetrics::px(styleNumber(QStringLiteral("paddingTop"), 0)) +
-           DesignMetrics::px(styleNumber(QStringLiteral("paddingBottom"), 0)) +
-           PopUpLayout::height(parts(), inner, DesignMetrics::px(GAP), 0);
+    const int ends = DesignMetrics::px(styleNumber(QStringLiteral("paddingTop"), 0)) +
+                     DesignMetrics::px(styleNumber(QStringLiteral("paddingBottom"), 0));
+    const int inner = std::max(1, width - sides - 2 * DesignMetrics::px(kPadding));
+    // The question wraps: its height follows from the width, fixed here so the column need not
+    // guess it before the label has its width.
+    const int message = _lblMessage->heightForWidth(inner);
+    _lblMessage->setFixedHeight(message);
+    return ends + DesignMetrics::px(kPadding) + message + 3 * DesignMetrics::px(kActionHeight);
 }
 
 void UnsavedDataPopup::show(const QString& msg) {
-    platform::View* view = AppShell::current() ? AppShell::current()->activeView() : nullptr;
-    if (!view) return;
-    _activeView = view;
-    setMessage(msg);
-    const int width = static_cast<int>(view->width() * 0.8);
-    resize(width, measuredHeight(width));
-    open(view, true);
-    setCloseOnBackKey(true);
-    platform::callLater(this, [this] { center(); });
+    try {
+        AppShell* shell = AppShell::current();
+        _activeView = shell ? shell->activeView() : nullptr;
+        if (!_activeView) {
+            LogHelper::info(QStringLiteral("UnsavedDataPopup.show: no active view - nothing shown"));
+            return;
+        }
+        setMessage(msg);
+        open(_activeView, true);
+        platform::Stage* stage = popUpStage();
+        if (!isOpen() || !stage) return;
+        const int width = static_cast<int>(_activeView->width() * 0.8);
+        resize(width, heightForPopupWidth(width));
+        _keyListener = stage->addEventListener(
+            platform::KeyboardEvent::KEY_DOWN, [this](platform::Event& e) { onStageKey(e); }, this);
+        // The answers work at once; any other tap closes the popup only once center() has armed it.
+        _tapListener = stage->addEventListener(
+            platform::MouseEvent::CLICK, [this](platform::Event& e) { onStageTap(e); }, this);
+        platform::callLater(this, [this] { center(); });
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("UnsavedDataPopup.show: exception - {0}"), e.what());
+    }
 }
 
 void UnsavedDataPopup::center() {
-    if (!_activeView) return;
-    const int width = static_cast<int>(_activeView->width() * 0.8);
-    setGeometry(PopUpLayout::centredBelowTopOffset(QSize(width, measuredHeight(width)), _activeView->size()));
-    if (isOpen() && !isClosing()) setCloseOnTap(TapClose::Anywhere);
+    if (!_activeView || !isOpen() || isClosing()) return;
+    const int viewWidth = _activeView->width();
+    const int viewHeight = _activeView->height();
+    const int top = DesignMetrics::px(TOP_OFFSET);
+    const int room = viewHeight - top;
+    int h = height();
+    if (h > 0.95 * room) h = static_cast<int>(0.95 * room);
+    resize(width(), h);
+    move((viewWidth - width()) / 2, (viewHeight - h) / 2 + top);
+    _tapArmed = true;
 }
 
-void UnsavedDataPopup::close() { PopUp::close(false); }
+void UnsavedDataPopup::close() {
+    stopListening();
+    PopUp::close(false);
+}
 
-bool UnsavedDataPopup::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == contentGroup() && event->type() == QEvent::Resize)
-        PopUpLayout::place(parts(), contentGroup()->rect(), DesignMetrics::px(GAP));
-    return PopUp::eventFilter(watched, event);
+void UnsavedDataPopup::onStageTap(platform::Event& event) {
+    if (isClosing()) return;
+    QWidget* target = static_cast<platform::MouseEvent&>(event).target();
+    if (target == _lblSave) {
+        close();
+        dispatchEvent(platform::Event(ON_SAVE));
+    } else if (target == _lblDiscard) {
+        close();
+        dispatchEvent(platform::Event(ON_DISCARD));
+    } else if (target == _lblCancel || _tapArmed) {
+        close();
+    }
+}
+
+void UnsavedDataPopup::onStageKey(platform::Event& event) {
+    auto& key = static_cast<platform::KeyboardEvent&>(event);
+    if (!key.isBackKey() || isClosing()) return;
+    // With another popup over this one, the back key is that one's.
+    platform::Stage* stage = popUpStage();
+    if (stage && stage->topPopUp() != this) return;
+    key.preventDefault();
+    key.stopImmediatePropagation();
+    close();
+}
+
+void UnsavedDataPopup::stopListening() {
+    platform::Stage* stage = popUpStage();
+    if (stage) {
+        if (_keyListener) stage->removeEventListener(_keyListener);
+        if (_tapListener) stage->removeEventListener(_tapListener);
+    }
+    _keyListener = _tapListener = 0;
+    _tapArmed = false;
 }

@@ -2,51 +2,64 @@
 
 #include "platform/ui/PopUp.h"
 #include "platform/ui/Stage.h"
+#include "platform/ui/View.h"
 
 #include <QPointer>
 
 namespace platform {
-class Button;
 class Label;
-class View;
-} // namespace platform
+}
 
-// The question whether to save, discard or stay, when the user leaves an edited screen with
-// unsaved changes. Save raises "onSave" and discard "onDiscard" as their close starts; the cancel
-// control, the Back key and any other tap close it without an event.
+// The modal question whether to save, discard or stay, which edit screens put up when the user
+// leaves with unsaved changes (through Main.DiscardPrompt). Save raises "onSave", discard
+// "onDiscard"; the cancel label, the back key and any other tap close it without an event.
+// Used once: every prompt makes a new popup, which deletes itself after closing.
 class UnsavedDataPopup : public platform::PopUp {
     Q_OBJECT
     Q_PROPERTY(QString Message READ Message WRITE setMessage NOTIFY MessageChanged)
 public:
-    explicit UnsavedDataPopup(QWidget* parent = nullptr);
+    static inline const QString ON_SAVE = QStringLiteral("onSave");
+    static inline const QString ON_DISCARD = QStringLiteral("onDiscard");
+    static constexpr int TOP_OFFSET = 134;
 
+    explicit UnsavedDataPopup(QWidget* parent = nullptr);
+    ~UnsavedDataPopup() override;
+
+    platform::View* activeView() const { return _activeView; }
     QString Message() const { return _message; }
     void setMessage(const QString& message);
-    platform::View* activeView() const { return _activeView; }
 
+    // Opens over the active screen with the question msg; nothing when no screen is active.
     void show(const QString& msg = QString());
+    // Sizes and places the popup against activeView and arms the closing by an outside tap.
     void center();
+    // Stops listening to the stage and closes; raises nothing.
     void close();
 
-    platform::Label* lblMessage() const { return _lblMessage; }
-    platform::Button* lblSave() const { return _lblSave; }
-    platform::Button* lblDiscard() const { return _lblDiscard; }
-    platform::Button* lblCancel() const { return _lblCancel; }
+    platform::Label* messageDisplay() const { return _lblMessage; }
+    platform::Label* saveLabel() const { return _lblSave; }
+    platform::Label* discardLabel() const { return _lblDiscard; }
+    platform::Label* cancelLabel() const { return _lblCancel; }
 
 Q_SIGNALS:
     void MessageChanged();
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    platform::Skin* createDefaultSkin() override;
 
 private:
-    QList<QWidget*> parts() const;
-    int measuredHeight(int width) const;
+    int heightForPopupWidth(int width);
+    void onStageTap(platform::Event& event);
+    void onStageKey(platform::Event& event);
+    void stopListening();
 
     QString _message;
     QPointer<platform::View> _activeView;
     platform::Label* _lblMessage;
-    platform::Button* _lblSave;
-    platform::Button* _lblDiscard;
-    platform::Button* _lblCancel;
+    platform::Label* _lblSave;
+    platform::Label* _lblDiscard;
+    platform::Label* _lblCancel;
+    bool _tapArmed = false;
+    quint64 _keyListener = 0;
+    quint64 _tapListener = 0;
 };

@@ -343,7 +343,7 @@ TEST_F(PopupsTest, DiscardWithoutAHandlerPopsTheEditedScreen) {
     settle();
     auto* popup = open<UnsavedDataPopup>();
     ASSERT_TRUE(popup);
-    tap(popup->lblDiscard());
+    tap(popup->discardLabel());
     settle();
     EXPECT_FALSE(main->tabContacts()->isTransitioning()) << "popped without a transition";
     EXPECT_TRUE(activeIs<ContactsView>());
@@ -354,7 +354,7 @@ TEST_F(PopupsTest, DiscardWithoutAHandlerPopsTheEditedScreen) {
     int discarded = 0;
     main->DiscardPrompt(QStringLiteral("Save?"), [&](platform::Event&) { ++saved; }, [&](platform::Event&) { ++discarded; });
     settle();
-    tap(open<UnsavedDataPopup>()->lblSave());
+    tap(open<UnsavedDataPopup>()->saveLabel());
     settle();
     EXPECT_EQ(saved, 1);
     EXPECT_EQ(discarded, 0);

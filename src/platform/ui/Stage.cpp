@@ -24,6 +24,15 @@ Stage::Stage(QWidget* parent) : UIComponent(parent) {
 
 Stage::~Stage() {
     qApp->removeEventFilter(this);
+    // Popups are our children, but they unregister from us as they go: let them do it while this
+    // stage is still whole, rather than from QWidget's teardown of an already destroyed Stage.
+    while (!_open.isEmpty()) {
+        QPointer<PopUp> top = _open.last().popUp;
+        if (top) {
+            delete top.data();
+        }
+        if (!_open.isEmpty() && _open.last().popUp == top) _open.removeLast();
+    }
 }
 
 Stage* Stage::of(const QWidget* widget) {

@@ -235,3 +235,16 @@ TEST_F(PopUpTest, PopupDeletedWhileOpenLeavesTheStageClean) {
 } // namespace
 
 #include "PopUpTest.moc"
+
+TEST(PopUpLifetime, StageDestroyedWithPopupOpen) {
+    auto stage = std::make_unique<platform::Stage>();
+    stage->resize(750, 1334);
+    auto* owner = new QWidget(stage.get());
+    auto* popup = new platform::PopUp;
+    QPointer<platform::PopUp> watch(popup);
+    popup->open(owner, true);
+    platform::Clock::settle();
+    ASSERT_EQ(stage->popUps().size(), 1);
+    stage.reset();  // must not reach a half-destroyed stage (UBSan would stop here)
+    EXPECT_TRUE(watch.isNull());
+}

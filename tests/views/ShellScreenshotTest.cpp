@@ -15,7 +15,7 @@ QString screensDir() {
     return dir;
 }
 
-class ScreenshotTest : public ShellFixture {
+class ShellScreenshotTest : public ShellFixture {
 protected:
     void SetUp() override {
         ShellFixture::SetUp();
@@ -35,26 +35,26 @@ protected:
     }
 };
 
-TEST_F(ScreenshotTest, TabBarWithBadges) { save(QStringLiteral("tabbar_badges.png")); }
+TEST_F(ShellScreenshotTest, TabBarWithBadges) { save(QStringLiteral("tabbar_badges.png")); }
 
-TEST_F(ScreenshotTest, Alert) {
+TEST_F(ShellScreenshotTest, Alert) {
     main->Alert(QStringLiteral("Your presence has been changed to Out of office until 17:30."), 0, QStringLiteral("Presence"));
     save(QStringLiteral("alert.png"));
 }
 
-TEST_F(ScreenshotTest, Confirmation) {
+TEST_F(ShellScreenshotTest, Confirmation) {
     main->Confirm(QStringLiteral("Do you want to call your voicemail now?"), [](platform::Event&) {});
     save(QStringLiteral("confirmation.png"));
 }
 
-TEST_F(ScreenshotTest, ListPrompt) {
+TEST_F(ShellScreenshotTest, ListPrompt) {
     main->Prompt(QVariantList{QStringLiteral("Ask me every time"), QStringLiteral("Desk phone"), QStringLiteral("Softphone"),
                               QStringLiteral("Linkaro - 07700 900123")},
                  [](PromptReturnEvent&) {}, QStringLiteral("Make calls from"), QStringLiteral("Call mode"));
     save(QStringLiteral("list_prompt.png"));
 }
 
-TEST_F(ScreenshotTest, TextPrompt) {
+TEST_F(ShellScreenshotTest, TextPrompt) {
     main->Prompt(std::nullopt, [](PromptReturnEvent&) {}, QStringLiteral("Enter the number to forward your calls to."),
                  QStringLiteral("Forward calls"), QStringLiteral("phone"));
     save(QStringLiteral("text_prompt.png"));

@@ -1,0 +1,245 @@
+#include "platform/net/HttpService.h"
+
+#include "platform/logging/Log.h"
+#include "platform/runtime/Timer.h"
+
+#include <QAuthenticator>
+#include <QMetaEnum>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QSslConfiguration>
+#include <QSslError>
+#include <QUrl>
+#include <stdexcept>
+
+namespace platform::net {
+
+namespace {
+
+const logging::Logger& logger() { return logging::Log::getLogger(QStringLiteral("platform.net")); }
+
+struct Credentials {
+    QString user;
+    QString password;
+};
+
+QHash<QString, Credentials>& loginCredentials() {
+    static QHash<QString, Credentials> table;
+    return table;
+}
+
+QString hostKey(const QString& host, int port) { return host.toLower() + QLatin1Char(':') + QString::number(port); }
+
+QList<QSslCertificate>& extraAuthorities() {
+    static QList<QSslCertificate> list;
+    return list;
+}
+
+// Built once per change of the trusted list; the system's roots stay trusted beside the extras
+// (giving a configuration its own list switches off the on-demand loading of the system's).
+std::optional<QSslConfiguration>& tlsConfiguration() {
+    static std::optional<QSslConfiguration> config;
+    return config;
+}
+
+quint64 g_nextMessage = 1;
+
+QString distinguishedName(const QSslCertificate& cert, bool issuer) {
+    QStringList parts;
+    const QList<QByteArray> attributes = issuer ? cert.issuerInfoAttributes() : cert.subjectInfoAttributes();
+    for (const QByteArray& attribute : attributes) {
+        const QStringList values = issuer ? cert.issuerInfo(attribute) : cert.subjectInfo(attribute);
+        for (const QString& v : values) parts << QString::fromLatin1(attribute) + QLatin1Char('=') + v;
+    }
+    return parts.join(QLatin1Char(','));
+}
+
+TlsFailure describe(const QList<QSslError>& errors, const QSslCertificate& peer) {
+    TlsFailure failure;
+    QSslCertificate cert = peer;
+    QStringList reasons;
+    for (const QSslError& e : errors) {
+        reasons << e.errorString();
+        if (cert.isNull() && !e.certificate().isNull()) cert = e.certificate();
+    }
+    failure.errors = reasons.join(QStringLiteral("; "));
+    if (!cert.isNull()) {
+        failure.thumbprint = QString::fromLatin1(cert.digest(QCryptographicHash::Sha1).toHex().toUpper());
+        failure.issuer = distinguishedName(cert, true);
+        failure.subject = distinguishedName(cert, false);
+    }
+    return failure;
+}
+
+} // namespace
+
+struct HttpService::Pending {
+    std::shared_ptr<AsyncToken> token;
+    Timer* timer = nullptr;
+    int timeoutSeconds = 0;
+    bool timedOut = false;
+    bool credentialsOffered = false;
+    std::optional<TlsFailure> tls;
+};
+
+HttpService::HttpService(QObject* parent) : QObject(parent), _manager(new QNetworkAccessManager(this)) {
+    connect(_manager, &QNetworkAccessManager::authenticationRequired, this,
+            [this](QNetworkReply* reply, QAuthenticator* authenticator) {
+                auto it = _pending.find(reply);
+                if (it == _pending.end() || it.value()->credentialsOffered) return;  // refused once: give up
+                const QUrl u = reply->url();
+                const auto found = loginCredentials().constFind(hostKey(u.host(), u.port(u.scheme() == QLatin1String("https") ? 443 : 80)));
+                if (found == loginCredentials().constEnd()) return;
+                it.value()->credentialsOffered = true;
+                authenticator->setUser(found->user);
+                authenticator->setPassword(found->password);
+            });
+}
+
+HttpService::~HttpService() { cancelAll(); }
+
+void HttpService::cancelAll() {
+    const auto pending = std::exchange(_pending, {});
+    for (auto it = pending.begin(); it != pending.end(); ++it) {
+        QNetworkReply* reply = it.key();
+        disconnect(reply, nullptr, this, nullptr);
+        if (it.value()->timer) it.value()->timer->deleteLater();
+        reply->abort();
+        reply->deleteLater();
+    }
+}
+
+std::shared_ptr<AsyncToken> HttpService::send(const std::optional<QByteArray>& body) {
+    const QUrl address(_url, QUrl::StrictMode);
+    const QString scheme = address.scheme().toLower();
+    if (!address.isValid() || address.host().isEmpty() ||
+        (scheme != QLatin1String("https") && scheme != QLatin1String("http")))
+        throw std::invalid_argument("HttpService.send: not an absolute http(s) address");
+
+    QNetworkRequest request(address);
+    bool typeInHeaders = false;
+    for (auto it = _headers.constBegin(); it != _headers.constEnd(); ++it) {
+        if (it.key().compare(QLatin1String("Content-Type"), Qt::CaseInsensitive) == 0) typeInHeaders = true;
+        request.setRawHeader(it.key().toUtf8(), it.value().toUtf8());
+    }
+    if (!typeInHeaders && !_contentType.isEmpty()) request.setHeader(QNetworkRequest::ContentTypeHeader, _contentType);
+    // Credentials travel in a header, so a redirect may never take the request to another origin.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::SameOriginRedirectPolicy);
+    if (scheme == QLatin1String("https") && !extraAuthorities().isEmpty()) {
+        auto& config = tlsConfiguration();
+        if (!config) {
+            QSslConfiguration c = QSslConfiguration::defaultConfiguration();
+            c.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraAuthorities());
+            config = c;
+        }
+        request.setSslConfiguration(*config);
+    }
+
+    const QString method = _method.isEmpty() ? QStringLiteral("GET") : _method.toUpper();
+    QNetworkReply* reply = nullptr;
+    if (method == QLatin1String("GET") && !body)
+        reply = _manager->get(request);
+    else if (method == QLatin1String("POST"))
+        reply = _manager->post(request, body.value_or(QByteArray()));
+    else
+        reply = _manager->sendCustomRequest(request, method.toLatin1(), body.value_or(QByteArray()));
+
+    const QString id = QStringLiteral("HTTP-%1").arg(g_nextMessage++);
+    auto pending = std::make_shared<Pending>();
+    pending->token = std::make_shared<AsyncToken>(HttpMessage{id, _url, method, _headers});
+    pending->timeoutSeconds = _requestTimeout;
+    _pending.insert(reply, pending);
+
+    connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
+    connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
+        auto it = _pending.find(reply);
+        if (it != _pending.end()) it.value()->tls = describe(errors, reply->sslConfiguration().peerCertificate());
+    });
+    if (_requestTimeout > 0) {
+        pending->timer = new Timer(_requestTimeout * 1000, 1, this);
+        connect(pending->timer, &Timer::timer, this, [this, reply] { onTimeout(reply); });
+        pending->timer->start();
+    }
+    logger().debug(QStringLiteral("HttpService.send: %1 %2 (%3)").arg(method, redactedAddress(_url), id));
+    return pending->token;
+}
+
+void HttpService::onTimeout(QNetworkReply* reply) {
+    auto it = _pending.find(reply);
+    if (it == _pending.end()) return;
+    it.value()->timedOut = true;
+    reply->abort();  // ends in finish() with the time-out recorded
+}
+
+void HttpService::finish(QNetworkReply* reply) {
+    auto it = _pending.find(reply);
+    if (it == _pending.end()) return;
+    const std::shared_ptr<Pending> p = it.value();
+    _pending.erase(it);
+    disconnect(reply, nullptr, this, nullptr);
+    reply->deleteLater();
+    if (p->timer) {
+        p->timer->stop();
+        p->timer->deleteLater();  // may be the timer whose tick brought us here
+        p->timer = nullptr;
+    }
+
+    const QVariant statusAttr = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    const int status = statusAttr.isValid() ? statusAttr.toInt() : 0;
+    const QString text = p->timedOut ? QString() : QString::fromUtf8(reply->readAll());
+    const QString id = p->token->message().messageId;
+
+    if (!p->timedOut && reply->error() == QNetworkReply::NoError) {
+        logger().debug(QStringLiteral("HttpService.result: %1 status %2").arg(id).arg(status));
+        p->token->applyResult(ResultEvent{text, status, p->token});
+        return;
+    }
+
+    HttpFault fault;
+    if (p->timedOut) {
+        fault.statusCode = 0;
+        fault.faultDetail = QStringLiteral("%1: no reply within %2 s").arg(QLatin1String(HttpFault::TIMEOUT_MARK)).arg(p->timeoutSeconds);
+    } else {
+        fault.statusCode = status;
+        fault.content = text;
+        // The stack's own text names the address; keep its query out of anything that may be logged.
+        QString detail = reply->errorString();
+        const QString full = reply->url().toString();
+        detail.replace(full, redactedAddress(full));
+        detail.replace(p->token->message().url, redactedAddress(p->token->message().url));
+        const char* code = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+        fault.faultDetail = QStringLiteral("%1: %2").arg(QLatin1String(code ? code : "NetworkError"), detail);
+        if (p->tls && (reply->error() == QNetworkReply::SslHandshakeFailedError || status == 0)) fault.tlsFailure = p->tls;
+    }
+    logger().debug(QStringLiteral("HttpService.fault: %1 status %2 %3").arg(id).arg(fault.statusCode).arg(fault.faultDetail));
+    p->token->applyFault(FaultEvent{fault, p->token});
+}
+
+void HttpService::setLoginCredentialsForHost(const QString& host, int port, const QString& user, const QString& password) {
+    loginCredentials().insert(hostKey(host, port), Credentials{user, password});
+}
+
+void HttpService::clearLoginCredentials() { loginCredentials().clear(); }
+
+void HttpService::setTrustedCaCertificates(const QList<QSslCertificate>& certificates) {
+    extraAuthorities() = certificates;
+    tlsConfiguration().reset();
+}
+
+QList<QSslCertificate> HttpService::trustedCaCertificates() { return extraAuthorities(); }
+
+QString HttpService::redactedAddress(const QString& url) {
+    const qsizetype q = url.indexOf(QLatin1Char('?'));
+    if (q < 0) return url;
+    qsizetype end = url.indexOf(QLatin1Char('#'), q);
+    if (end < 0) end = url.size();
+    QStringList parts = url.mid(q + 1, end - q - 1).split(QLatin1Char('&'));
+    for (QString& part : parts) {
+        const qsizetype eq = part.indexOf(QLatin1Char('='));
+        part = eq < 0 ? (part.isEmpty() ? part : QStringLiteral("*")) : part.left(eq + 1) + QLatin1Char('*');
+    }
+    return url.left(q + 1) + parts.join(QLatin1Char('&'));
+}
+
+} // namespace platform::net
