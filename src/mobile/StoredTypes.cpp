@@ -1,6 +1,7 @@
 #include "StoredTypes.h"
 
 #include "Preferences.h"
+#include "dto/RecordTypes.h"
 #include "platform/storage/TypeRegistry.h"
 
 using platform::TypeRegistry;
@@ -8,7 +9,9 @@ using platform::TypeRegistry;
 void StoredTypes::registerAll() {
     TypeRegistry::registerType<Preferences>(APP_SETTINGS);
     TypeRegistry::registerType<QByteArray>(BYTE_ARRAY);
+    // ContactNumber, ContactSummary, DirectorySummary, PresenceProfile, PresenceProfileSummary and
+    // CallSummary, with what the JSON reader needs of them.
+    RecordTypes::registerAll();
     // The server's records register here under the tags above as they are built:
-    // User (USER_DATA), ContactNumber, ContactSummary, DirectorySummary, PresenceProfile,
-    // PresenceProfileSummary, Voicemail, CallSummary and CallHistoryViewData.
+    // User (USER_DATA), Voicemail and CallHistoryViewData.
 }

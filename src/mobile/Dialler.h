@@ -1,0 +1,16 @@
+#pragma once
+
+class ContactNumber;
+class ContactSummary;
+
+// The calling service behind Telephony.Call: places a call to number by the current dialling
+// mode. The softphone and calling subsystem installs its own; tests install a recording double.
+class Dialler {
+public:
+    virtual ~Dialler() = default;
+
+    // number may be null or hold no Number: the dialler then tells the user there is nothing to
+    // dial. contact, when given, is the contact being called (for display, and for choosing its
+    // number once the user has picked a calling device).
+    virtual void Call(ContactNumber* number, ContactSummary* contact) = 0;
+};

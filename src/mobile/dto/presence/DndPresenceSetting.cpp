@@ -1,0 +1,3 @@
+#include "dto/presence/DndPresenceSetting.h"
+
+DndPresenceSetting::DndPresenceSetting(QObject* parent) : BasePresenceSetting(parent) {}

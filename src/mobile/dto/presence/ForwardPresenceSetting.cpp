@@ -1,0 +1,3 @@
+#include "dto/presence/ForwardPresenceSetting.h"
+
+ForwardPresenceSetting::ForwardPresenceSetting(QObject* parent) : BasePresenceSetting(parent) {}

@@ -1,0 +1,3 @@
+#include "dto/presence/StatusPresenceSetting.h"
+
+StatusPresenceSetting::StatusPresenceSetting(QObject* parent) : BasePresenceSetting(parent) {}
