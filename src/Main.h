@@ -1,22 +1,188 @@
 #pragma once
 
+#include "AppShell.h"
+#include "platform/events/EventDispatcher.h"
+#include "platform/ui/ViewClass.h"
+
+#include <QDateTime>
+#include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QVariant>
+#include <functional>
+#include <memory>
+#include <optional>
 
-#include <QWidget>
+class QWidget;
+class ConfirmationPopup;
+class NotificationViewNavigator;
+class PromptReturnEvent;
 
-// The application object. For now it owns the phone-sized window and its first screen.
-class Main : public QObject {
+namespace platform {
+class ApplicationStore;
+class Event;
+class Stage;
+class TabbedViewNavigator;
+class Timer;
+class View;
+} // namespace platform
+
+// The application: a phone-sized stage holding a tabbed navigator of seven tabs, each a stack
+// of screens. Every screen and service opens, closes and switches screens through it, and puts
+// every message, question and choice to the user through its four popup factories.
+//
+// One instance for the life of the process, reached as Main::Instance(). It is an event source:
+// "UserChanged" is raised on it after each user reply of RefreshUser.
+class Main : public QObject, public platform::EventDispatcher, public AppShell {
     Q_OBJECT
 public:
+    static constexpr int applicationDPI = 320;
+    static constexpr int APPLICATION_HEIGHT = 1334;
+    static constexpr quint32 BACKGROUND_COLOR = 0x173158;
+    static inline const QString USER_CHANGED = QStringLiteral("UserChanged");
+
+    // The tab indexes, in the order the tabs are added.
+    static constexpr int TAB_HOMEPAGE = 0;
+    static constexpr int TAB_CONTACTS = 1;
+    static constexpr int TAB_HISTORY = 2;
+    static constexpr int TAB_CHAT = 3;
+    static constexpr int TAB_VOICEMAIL = 4;
+    static constexpr int TAB_SOFTPHONE_CALL = 5;
+    static constexpr int TAB_STARTUP = 6;
+
+    // How long the back key on the call tab waits before the homepage tab is shown.
+    static constexpr int CALL_TAB_BACK_DELAY_MILLISECONDS = 200;
+    // How long a popup asked for while no screen is shown waits for one before its handlers are
+    // told that it was not shown.
+    static constexpr int POPUP_WAIT_LIMIT_MILLISECONDS = 10000;
+
     Main();
     ~Main() override;
+    // The application object; throws std::logic_error before it exists.
     static Main& Instance();
     static bool exists();
 
-    QWidget* window() const { return _window; }
+    // The phone-sized window (the stage) and its tabbed navigator.
+    QWidget* window() const;
+    platform::Stage* stage() const { return _stage; }
+    platform::TabbedViewNavigator* tabbedNavigator() const { return _tabbedNavigator; }
     void show();
 
+    // ---- the tabs -------------------------------------------------------------------------------
+    NotificationViewNavigator* tabHomepage() const { return _tabHomepage; }
+    NotificationViewNavigator* tabContacts() const { return _tabContacts; }
+    NotificationViewNavigator* tabHistory() const { return _tabHistory; }
+    NotificationViewNavigator* tabChat() const { return _tabChat; }
+    NotificationViewNavigator* tabVoicemail() const { return _tabVoicemail; }
+    NotificationViewNavigator* tabSoftphoneCall() const { return _tabSoftphoneCall; }
+    NotificationViewNavigator* tabStartup() const { return _tabStartup; }
+    QList<NotificationViewNavigator*> tabs() const;
+
+    // The tab a screen's navigation context names (LoadTabView stores the return tab there).
+    static NotificationViewNavigator* tabOf(const QVariant& navigationContext);
+
+    // ---- run state ------------------------------------------------------------------------------
+    // True while the softphone call screen is on the stage (the call screen keeps it current).
+    bool callScreenLoaded = false;
+    // When the application was last created or activated; null before.
+    QDateTime lastActivated;
+
+    // ---- navigation -----------------------------------------------------------------------------
+    void LoadTabView(NotificationViewNavigator* tab, const platform::ViewClass& view = {}, const QVariant& data = {},
+                     int transitionType = 0, NotificationViewNavigator* returnContext = nullptr);
+    void LoadView(const platform::ViewClass& view, const QVariant& data = {}, int transitionType = 1,
+                  bool allowDuplicateViews = false);
+    void PopViewFromActiveTab(int transitionType = 0);
+    void PopViewFromTab(NotificationViewNavigator* tab, const platform::ViewClass& viewClass = {},
+                        int transitionType = 1);
+    void PopViewOfClassFromAll(const platform::ViewClass& viewClass = {}, int transitionType = 0);
+    void MoveToTab(NotificationViewNavigator* tab);
+    bool isCurrentTab(const NotificationViewNavigator* tab) const;
+    void showHomepageTab(int transitionType = 0);
+    void showContactsTab();
+    void showCallTab();
+    void showDialerView(const QVariant& data = {}, NotificationViewNavigator* returnTab = nullptr);
+    void RefreshUser();
+    void traceDisplayList(QWidget* container, const QString& label = QString(), const QString& prefix = QStringLiteral(" "),
+                          int depth = 1);
+
+    // ---- popups ---------------------------------------------------------------------------------
+    using Handler = std::function<void(platform::Event&)>;
+    using PromptHandler = std::function<void(PromptReturnEvent&)>;
+
+    void Alert(const QString& message, int autoCloseDelay = 0, const QString& title = QString()) override;
+    // The popup (null when it was not made); a caller that needs to hear a cancel listens for
+    // "onCancel" on it.
+    ConfirmationPopup* Confirm(const QString& message, Handler onConfirm, bool showCancel = true,
+                               const QString& confirmButtonText = QString(),
+                               const QString& cancelButtonText = QString());
+    // A pick list of items (list mode) or, with no items, a text entry.
+    void Prompt(const std::optional<QVariantList>& items, PromptHandler onReturn, const QString& message = QString(),
+                const QString& title = QString(), const QString& keyboardType = QStringLiteral("default"));
+    void DiscardPrompt(const QString& message, Handler onSave, Handler onDiscard = nullptr);
+
+    // The AppShell forms of Confirm and Prompt, for the services of core.
+    void Confirm(const QString& message, std::function<void()> onConfirm, bool showCancel,
+                 const QString& confirmButtonText, const QString& cancelButtonText) override;
+    void Prompt(const std::optional<QVariantList>& items, std::function<void(int selectedItem, const QString& returnValue)> onReturn,
+                const QString& message, const QString& title, const QString& keyboardType) override;
+
+    // A popup that finds no screen to open over hands itself here: show runs as soon as a screen
+    // is shown, or notShown once POPUP_WAIT_LIMIT_MILLISECONDS have passed without one (or the
+    // popup is gone). Either runs at most once.
+    void showWhenScreenActive(QObject* popUp, std::function<void()> show, std::function<void()> notShown);
+
+    platform::ApplicationStore& persistenceManager() override;
+    // The screen shown: the top screen of the selected tab, or null when there is none.
+    platform::View* activeView() const override;
+
+    // ---- neighbours ------------------------------------------------------------------------------
+    // What the tabs call in the services of other parts of the client. Each has a default that
+    // goes to the service; tests put their own in.
+    struct Neighbours {
+        // Offers to call the voicemail (Telephony.PromptCallVoicemail).
+        std::function<void()> promptCallVoicemail;
+        // Fetches the badge counters from the server (NotificationHandler.updateUserNotifications).
+        std::function<void()> updateUserNotifications;
+    };
+    Neighbours& neighbours() { return _neighbours; }
+
 private:
-    QPointer<QWidget> _window;
+    void createTabs();
+    void onTabIndexChanging(platform::Event& event);
+    void onTabIndexChanged(platform::Event& event);
+    void onKeyDown(platform::Event& event);
+    void onActiveViewChanged(NotificationViewNavigator* tab, platform::View* view);
+    // True when tab pops nothing because its active screen is its first screen.
+    bool isPopPrevented(const NotificationViewNavigator* tab) const;
+    void popTab(NotificationViewNavigator* tab, int transitionType, const QString& who);
+    void showPendingPopUps();
+    void givePendingPopUpsUp();
+    bool hasActiveView() const;
+    // When a user is loaded and the tab left (by index) still counts missed calls or unread messages.
+    bool hasUserCountersToRefresh(int oldIndex) const;
+
+    platform::Stage* _stage = nullptr;
+    platform::TabbedViewNavigator* _tabbedNavigator = nullptr;
+    NotificationViewNavigator* _tabHomepage = nullptr;
+    NotificationViewNavigator* _tabContacts = nullptr;
+    NotificationViewNavigator* _tabHistory = nullptr;
+    NotificationViewNavigator* _tabChat = nullptr;
+    NotificationViewNavigator* _tabVoicemail = nullptr;
+    NotificationViewNavigator* _tabSoftphoneCall = nullptr;
+    NotificationViewNavigator* _tabStartup = nullptr;
+
+    bool _skipViewPopOnTabChange = false;
+    std::unique_ptr<platform::ApplicationStore> _persistenceManager;
+    Neighbours _neighbours;
+
+    struct PendingPopUp {
+        QPointer<QObject> popUp;
+        std::function<void()> show;
+        std::function<void()> notShown;
+        qint64 askedAtMs;
+    };
+    QList<PendingPopUp> _pendingPopUps;
+    platform::Timer* _pendingPopUpTimer = nullptr;
+    bool _pendingFlushScheduled = false;
 };

@@ -1,5 +1,6 @@
 #include "Main.h"
 #include "logging/LogHelper.h"
+#include "platform/ui/Stage.h"
 
 #include <QApplication>
 #include <QCommandLineParser>

@@ -1,6 +1,9 @@
 #pragma once
 
 #include <QString>
+#include <QVariantList>
+#include <functional>
+#include <optional>
 
 namespace platform {
 class ApplicationStore;
@@ -19,6 +22,16 @@ public:
 
     // A modal message that closes itself after autoCloseDelayMs (0: stays until dismissed).
     virtual void Alert(const QString& message, int autoCloseDelayMs, const QString& title) = 0;
+    // A modal yes/no question; onConfirm runs when the user confirms, nothing when they cancel.
+    // Empty captions take the texts "Yes" and "No".
+    virtual void Confirm(const QString& message, std::function<void()> onConfirm, bool showCancel,
+                         const QString& confirmButtonText, const QString& cancelButtonText) = 0;
+    // A modal pick list of items (their texts), or a text entry when there are no items. onReturn
+    // gets the index picked (-1 for a text) and the text entered (null for a pick); a cancelled
+    // prompt calls nothing. A prompt that could not be shown at all calls onReturn with -1 and null.
+    virtual void Prompt(const std::optional<QVariantList>& items,
+                        std::function<void(int selectedItem, const QString& returnValue)> onReturn,
+                        const QString& message, const QString& title, const QString& keyboardType) = 0;
     // The application's key/value store ("Main.persistenceManager").
     virtual platform::ApplicationStore& persistenceManager() = 0;
     // The screen the tabbed navigator shows ("Main.tabbedNavigator.activeView"), or null when

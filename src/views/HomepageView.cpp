@@ -1,0 +1,27 @@
+#include "views/HomepageView.h"
+
+#include "Main.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/ResourceManager.h"
+#include "platform/ui/VerticalLayout.h"
+
+HomepageView::HomepageView() {
+    setObjectName(QStringLiteral("HomepageView"));
+    setTitle(platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("Homepage_Title")));
+    auto* layout = new platform::VerticalLayout(this);
+    layout->setMainAlign(platform::BoxLayout::Align::Center);
+    layout->setCrossAlign(platform::BoxLayout::Align::Center);
+    _label = new platform::Label(title(), this);
+    _label->setStyleName(QStringLiteral("placeholderText"));
+    layout->addWidget(_label);
+
+    addEventListener(UIComponent::ADDED_TO_STAGE, [this](platform::Event&) {
+        if (Main::exists() && !Main::Instance().hasEventListener(Main::USER_CHANGED))
+            Main::Instance().addEventListener(Main::USER_CHANGED, [this](platform::Event&) { onUserChanged(); }, this);
+    }, this);
+    addEventListener(UIComponent::REMOVED_FROM_STAGE, [this](platform::Event&) {
+        if (Main::exists()) Main::Instance().removeEventListeners(Main::USER_CHANGED, this);
+    }, this);
+}
+
+void HomepageView::onUserChanged() { ++_userReloads; }

@@ -1,0 +1,232 @@
+#include "views/PromptPopup.h"
+
+#include "AppShell.h"
+#include "Main.h"
+#include "components/PromptListItemRenderer.h"
+#include "components/PromptReturnEvent.h"
+#include "logging/LogHelper.h"
+#include "platform/ui/ArrayCollection.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/DesignMetrics.h"
+#include "platform/ui/IndexChangeEvent.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/List.h"
+#include "platform/ui/MouseEvent.h"
+#include "platform/ui/PopUpEvent.h"
+#include "platform/ui/ResourceManager.h"
+#include "platform/ui/Stage.h"
+#include "platform/ui/View.h"
+#include "views/PopUpLayout.h"
+
+#include <QEvent>
+#include <QLayout>
+#include <QLineEdit>
+#include <cmath>
+
+using platform::DesignMetrics;
+
+namespace {
+
+constexpr int BUTTON_GAP = 20;
+
+QString text(const QString& key) { return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), key); }
+
+Qt::InputMethodHints hintsFor(const QString& keyboardType) {
+    if (keyboardType == u"number") return Qt::ImhDigitsOnly;
+    if (keyboardType == u"phone") return Qt::ImhDialableCharactersOnly;
+    if (keyboardType == u"email") return Qt::ImhEmailCharactersOnly;
+    if (keyboardType == u"url") return Qt::ImhUrlCharactersOnly;
+    return Qt::ImhNone;
+}
+
+} // namespace
+
+PromptPopup::PromptPopup(QWidget* parent)
+    : PopUp(parent), _itemList(new platform::ArrayCollection(this)), _lblTitle(new platform::Label),
+      _lblMessage(new platform::Label), _listControl(new platform::List), _txtValue(new QLineEdit),
+      _buttonRow(new platform::UIComponent), _lblConfirm(new platform::Button(_buttonRow)),
+      _lblCancel(new platform::Button(_buttonRow)) {
+    setObjectName(QStringLiteral("promptPopup"));
+    setStyleName(QStringLiteral("popup"));
+    delete contentGroup()->layout();
+    _lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    _lblTitle->setStyleName(QStringLiteral("popupTitle"));
+    _lblTitle->setMaxDisplayedLines(0);
+    _lblMessage->setObjectName(QStringLiteral("lblMessage"));
+    _lblMessage->setStyleName(QStringLiteral("popupMessage"));
+    _lblMessage->setMaxDisplayedLines(0);
+    _listControl->setObjectName(QStringLiteral("listControl"));
+    _listControl->setItemRenderer([] { return new PromptListItemRenderer; });
+    _listControl->setLabelField(QStringLiteral("Text"));
+    _listControl->setDataProvider(_itemList);
+    _txtValue->setObjectName(QStringLiteral("txtValue"));
+    _txtValue->setFixedHeight(DesignMetrics::px(80));
+    _txtValue->setStyleSheet(QStringLiteral("QLineEdit { font-size: %1px; padding: 0 %2px; border: %3px solid #B8C2D0;"
+                                            " border-radius: %4px; background: #FFFFFF; color: #1B2A41; }")
+                                 .arg(DesignMetrics::px(28))
+                                 .arg(DesignMetrics::px(14))
+                                 .arg(std::max(1, DesignMetrics::px(2)))
+                                 .arg(DesignMetrics::px(8)));
+    _buttonRow->setObjectName(QStringLiteral("buttonRow"));
+    _lblConfirm->setObjectName(QStringLiteral("lblConfirm"));
+    _lblConfirm->setStyleName(QStringLiteral("popupButton popupDefaultButton"));
+    _lblConfirm->setLabel(text(QStringLiteral("OK")));
+    _lblCancel->setObjectName(QStringLiteral("lblCancel"));
+    _lblCancel->setStyleName(QStringLiteral("popupButton"));
+    _lblCancel->setLabel(text(QStringLiteral("Cancel")));
+    for (QWidget* w : parts()) addElement(w);
+    contentGroup()->installEventFilter(this);
+    _buttonRow->installEventFilter(this);
+
+    _listControl->addEventListener(
+        platform::IndexChangeEvent::CHANGE,
+        [this](platform::Event& e) { pick(static_cast<platform::IndexChangeEvent&>(e).newIndex()); }, this);
+    connect(_txtValue, &QLineEdit::returnPressed, this, [this] { confirmText(); });
+    _lblConfirm->addEventListener(platform::MouseEvent::CLICK, [this](platform::Event&) { confirmText(); }, this);
+    _lblCancel->addEventListener(platform::MouseEvent::CLICK, [this](platform::Event&) { close(); }, this);
+    addEventListener(platform::PopUpEvent::OPEN, [this](platform::Event&) { onOpenComplete(); }, this);
+    _closeListener = addEventListener(platform::PopUpEvent::CLOSE, [this](platform::Event&) { onCloseComplete(); }, this);
+}
+
+PromptPopup::~PromptPopup() = default;
+
+QList<QWidget*> PromptPopup::parts() const { return {_lblTitle, _lblMessage, _listControl, _txtValue, _buttonRow}; }
+
+void PromptPopup::show(const std::optional<QVariantList>& items, const QString& message, const QString& title) {
+    platform::View* view = AppShell::current() ? AppShell::current()->activeView() : nullptr;
+    if (!view) {
+        if (Main::exists())
+            Main::Instance().showWhenScreenActive(this, [this, items, message, title] { show(items, message, title); },
+                                                  [this, message] {
+                                                      LogHelper::info(QStringLiteral("PromptPopup.show: no screen to show on - nothing chosen: {0}"), message);
+                                                      _returnEvent = std::make_unique<PromptReturnEvent>(RETURN);
+                                                      onCloseComplete();
+                                                      deleteLater();
+                                                  });
+        return;
+    }
+    _activeView = view;
+    Title = title;
+    Message = message;
+    _state = items ? STATE_LIST : STATE_TEXT;
+    _itemList->setSource(items.value_or(QVariantList()));
+    _lblTitle->setText(title);
+    _lblTitle->setVisible(!title.isEmpty());
+    _lblMessage->setText(message);
+    _lblMessage->setVisible(!message.isEmpty());
+    const bool list = _state == STATE_LIST;
+    _listControl->setVisible(list);
+    _txtValue->setVisible(!list);
+    _lblConfirm->setVisible(!list);
+    _txtValue->setInputMethodHints(hintsFor(KeyboardType));
+    resize(static_cast<int>(view->width() * 0.8), height());
+    open(view, true);
+    center();
+}
+
+void PromptPopup::close() { PopUp::close(false); }
+
+double PromptPopup::keyboardHeight() {
+    const platform::Stage* stage = Main::exists() ? Main::Instance().stage() : nullptr;
+    return stage ? DesignMetrics::toDesign(stage->softKeyboardHeight()) : 0;
+}
+
+QRect PromptPopup::placement() const {
+    if (!_activeView) return geometry();
+    const double W = DesignMetrics::toDesign(_activeView->width());
+    const double H = DesignMetrics::toDesign(_activeView->height());
+    const int widthPx = static_cast<int>(_activeView->width() * 0.8);
+    const double w = DesignMetrics::toDesign(widthPx);
+    const int inner = widthPx - DesignMetrics::px(styleNumber(QStringLiteral("paddingLeft"), 0)) -
+                      DesignMetrics::px(styleNumber(QStringLiteral("paddingRight"), 0));
+    auto h = [inner](const QWidget* part) { return DesignMetrics::toDesign(PopUpLayout::partHeight(part, inner)); };
+    const bool list = _state == STATE_LIST;
+    double height = h(_lblCancel) + h(_lblTitle) + h(_lblMessage) + EXTRA_HEIGHT;
+    height += list ? ROW_HEIGHT * _itemList->length() : h(_txtValue);
+    height = std::min(height, 0.9 * std::trunc(H));
+    double K = keyboardHeight();
+    if (!list && K == 0) K = 0.3 * H;
+    const double x = (W - w) / 2;
+    const double y = (H - K - height) / 2 + PopUpLayout::TOP_OFFSET;
+    return QRect(DesignMetrics::px(x), DesignMetrics::px(y), widthPx, DesignMetrics::px(height));
+}
+
+void PromptPopup::center() { setGeometry(placement()); }
+
+void PromptPopup::onOpenComplete() {
+    center();
+    if (_state == STATE_TEXT) _txtValue->setFocus();
+    setCloseOnBackKey(true);
+    setCloseOnTap(TapClose::Outside, this);
+}
+
+bool PromptPopup::promptValidator() const { return !_txtValue->text().isEmpty(); }
+
+void PromptPopup::confirmText() {
+    if (!isOpen() || isClosing() || _state != STATE_TEXT) return;
+    if (IsRequired && !promptValidator()) {
+        _txtValue->setFocus();
+        return;
+    }
+    _returnEvent = std::make_unique<PromptReturnEvent>(RETURN);
+    _returnEvent->returnValue = _txtValue->text();
+    // An empty entry is an answer too: the empty text, never null.
+    if (_returnEvent->returnValue.isNull()) _returnEvent->returnValue = QStringLiteral("");
+    close();
+}
+
+void PromptPopup::pick(int index) {
+    if (!isOpen() || isClosing() || index < 0) return;
+    _returnEvent = std::make_unique<PromptReturnEvent>(RETURN);
+    _returnEvent->selectedItem = index;
+    close();
+}
+
+void PromptPopup::onCloseComplete() {
+    if (!_closeListener) return;
+    removeEventListener(_closeListener);
+    _closeListener = 0;
+    if (_returnEvent)
+        dispatchEvent(*_returnEvent);
+    else
+        dispatchEvent(platform::PopUpEvent(CANCEL));
+}
+
+void PromptPopup::layoutParts() {
+    const QRect area = contentGroup()->rect();
+    const int row = PopUpLayout::partHeight(_lblCancel, area.width());
+    // The popup's height leaves EXTRA_HEIGHT beyond its parts: what the paddings do not take
+    // separates the entry (or list) from the text above it and from the buttons below.
+    const int paddings = DesignMetrics::px(styleNumber(QStringLiteral("paddingTop"), 0) + styleNumber(QStringLiteral("paddingBottom"), 0));
+    const int spare = std::max(0, DesignMetrics::px(EXTRA_HEIGHT) - paddings);
+    const int gapAbove = spare / 2;
+    const int gapBelow = spare - gapAbove;
+    const int textHeight = PopUpLayout::height({_lblTitle, _lblMessage}, area.width(), 0, 0);
+    PopUpLayout::place({_lblTitle, _lblMessage}, QRect(area.x(), area.y(), area.width(), textHeight), 0);
+    const int top = area.y() + textHeight + gapAbove;
+    const int bottom = area.bottom() + 1 - row - gapBelow;
+    QWidget* entry = _state == STATE_LIST ? static_cast<QWidget*>(_listControl) : _txtValue;
+    const int entryHeight = _state == STATE_LIST ? std::max(0, bottom - top) : PopUpLayout::partHeight(_txtValue, area.width());
+    entry->setGeometry(area.x(), top, area.width(), entryHeight);
+    _buttonRow->setGeometry(area.x(), area.bottom() + 1 - row, area.width(), row);
+}
+
+bool PromptPopup::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        if (watched == contentGroup()) {
+            layoutParts();
+        } else if (watched == _buttonRow) {
+            const int gap = DesignMetrics::px(BUTTON_GAP);
+            const QRect r = _buttonRow->rect();
+            QList<platform::Button*> shown;
+            for (platform::Button* b : {_lblConfirm, _lblCancel})
+                if (!b->isHidden()) shown.append(b);
+            if (!shown.isEmpty()) {
+                const int n = static_cast<int>(shown.size());
+                const int w = (r.width() - gap * (n - 1)) / n;
+                for (int i = 0; i < n; ++i) shown[i]->setGeometry(i * (w + gap), 0, w, r.height());
+            }
+        }
+    }
+    return PopUp::eventFilter(watched, event);
+}

@@ -1,0 +1,14 @@
+#pragma once
+
+#include "platform/ui/View.h"
+
+// The first-run connection screen, opened on the homepage tab while no server host is
+// configured. It hides the tab bar.
+class InitialConnectionSettingsView : public platform::View {
+    Q_OBJECT
+public:
+    InitialConnectionSettingsView();
+
+    // A certificate was trusted and a new session requested: show the homepage tab.
+    Q_INVOKABLE void OnCertTrusted();
+};
