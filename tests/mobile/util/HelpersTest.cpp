@@ -1,6 +1,8 @@
 #include "util/Helpers.h"
 
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/PlatformProfile.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -212,6 +214,21 @@ TEST(Helpers, StopAllAnimations) {
     EXPECT_EQ(elsewhere.state(), QAbstractAnimation::Running);
     Helpers::stopAllAnimations(nullptr);
     Helpers::stopAllAnimations(&component);  // nothing playing: nothing happens
+}
+
+TEST(Helpers, StopAllAnimationsStopsTheToolkitsEffectsWhereTheyStand) {
+    QObject row;
+    row.setProperty("x", 0.0);
+    platform::Animation::animate(&row, "x", 100.0, 1000, QEasingCurve::Linear);
+    platform::Clock::advance(100);
+    const double at = row.property("x").toDouble();
+    ASSERT_GT(at, 0.0);
+    ASSERT_EQ(platform::Animation::runningOn(&row).size(), 1);
+
+    Helpers::stopAllAnimations(&row);
+    EXPECT_TRUE(platform::Animation::runningOn(&row).isEmpty());
+    platform::Clock::advance(2000);  // well past its end: it must not run on to 100
+    EXPECT_DOUBLE_EQ(row.property("x").toDouble(), at);
 }
 
 #include "HelpersTest.moc"
