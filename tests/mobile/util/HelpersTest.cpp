@@ -91,6 +91,8 @@ TEST(Helpers, Pad) {
     EXPECT_EQ(Helpers::pad("x", 4, ""), "x");
     EXPECT_EQ(Helpers::pad(0.5, 4), "00.5");
     EXPECT_EQ(Helpers::pad(-3, 3), "0-3");
+    EXPECT_EQ(Helpers::pad(QString(), 5), "0null");
+    EXPECT_EQ(Helpers::pad(QVariant(), 5), "0null");
 }
 
 TEST(Helpers, ToArray) {
