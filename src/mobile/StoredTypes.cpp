@@ -1,7 +1,9 @@
 #include "StoredTypes.h"
 
 #include "Preferences.h"
+#include "User.h"
 #include "dto/RecordTypes.h"
+#include "dto/Voicemail.h"
 #include "platform/storage/TypeRegistry.h"
 
 using platform::TypeRegistry;
@@ -12,6 +14,8 @@ void StoredTypes::registerAll() {
     // ContactNumber, ContactSummary, DirectorySummary, PresenceProfile, PresenceProfileSummary and
     // CallSummary, with what the JSON reader needs of them.
     RecordTypes::registerAll();
+    TypeRegistry::registerType<User>(USER_DATA);
+    TypeRegistry::registerType<Voicemail>(VOICEMAIL);
     // The server's records register here under the tags above as they are built:
-    // User (USER_DATA), Voicemail and CallHistoryViewData.
+    // CallHistoryViewData.
 }

@@ -1,7 +1,10 @@
 #include "Telephony.h"
 
+#include "AppShell.h"
 #include "Dialler.h"
+#include "dto/ContactNumber.h"
 #include "logging/LogHelper.h"
+#include "platform/ui/ResourceManager.h"
 
 #include <exception>
 
@@ -10,6 +13,14 @@ Dialler* installedDialler = nullptr;
 }
 
 void Telephony::Call(ContactNumber* number, ContactSummary* contact) {
+    if (!number || number->Number().isEmpty()) {
+        if (AppShell* shell = AppShell::current())
+            shell->Alert(platform::ResourceManager::Instance().getString(QStringLiteral("resources"),
+                                                                         QStringLiteral("NothingToDial")),
+                         5000, QString());
+        LogHelper::info(QStringLiteral("Telephony.Call: nothing to dial"));
+        return;
+    }
     if (!installedDialler) {
         LogHelper::error(QStringLiteral("Telephony.Call: no calling service; call not placed"));
         return;

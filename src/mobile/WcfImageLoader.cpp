@@ -2,12 +2,14 @@
 
 #include "WCF.h"
 #include "logging/LogHelper.h"
+#include "platform/net/HttpService.h"
 #include "util/Base64.h"
 
 WcfImageLoader::WcfImageLoader() : _contentLoaderInfo(std::make_shared<platform::net::ContentLoaderInfo>()) {}
 
 std::optional<platform::net::ContentRequest> WcfImageLoader::load(const QString& source, const QString&) {
-    LogHelper::debug(QStringLiteral("Load image: ") + source);
+    // Like every logged address, its query values are left out.
+    LogHelper::debug(QStringLiteral("Load image: {0}"), platform::net::HttpService::redactedAddress(source));
     auto token = WCF::Instance().Send(source, QStringLiteral("GET"), std::nullopt, QStringLiteral("application/json"), false);
     if (!token) return std::nullopt;
 

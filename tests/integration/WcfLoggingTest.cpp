@@ -1,5 +1,6 @@
 #include "WcfFixture.h"
 
+#include "WcfImageCache.h"
 #include "platform/logging/Log.h"
 
 #include <QTest>
@@ -51,6 +52,10 @@ TEST_F(WcfLoggingTest, NoLineCarriesCredentialsSessionIdsBodiesOrDialledCodes) {
     WCF::HandleError(f.faults[0]);
     wcf().CreateSession();
     ASSERT_TRUE(waitUntil([&] { return wcf().SessionID() != sessionId; }));
+    WcfImageCache pictures;
+    const auto picture = pictures.load(QStringLiteral("user/u-1/profileimage?size=90&base64=true"));
+    ASSERT_NE(picture.content, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return picture.content->isComplete(); }));
 
     ASSERT_FALSE(log.lines.isEmpty());
     const QString basic = QString::fromLatin1((kUser + QLatin1Char(':') + kPassword).toUtf8().toBase64());
@@ -60,6 +65,8 @@ TEST_F(WcfLoggingTest, NoLineCarriesCredentialsSessionIdsBodiesOrDialledCodes) {
         for (const QString& secret : secrets) EXPECT_FALSE(line.contains(secret)) << line.toStdString();
     // The requests are still logged, by verb and address.
     EXPECT_TRUE(log.lines.filter(QStringLiteral("callcontrol/sip/senddigits?digits=*")).size() >= 1);
+    EXPECT_EQ(log.lines.filter(QStringLiteral("Load image: user/u-1/profileimage?size=*&base64=*")).size(), 1);
+    EXPECT_TRUE(log.lines.filter(QStringLiteral("size=90")).isEmpty());
 }
 
 } // namespace

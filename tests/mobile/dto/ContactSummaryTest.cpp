@@ -1,3 +1,5 @@
+#include "support/RecordingShell.h"
+#include "platform/ui/ResourceManager.h"
 #include "Preferences.h"
 #include "dto/ContactSummary.h"
 #include "dto/DeviceAddressBook.h"
@@ -271,16 +273,20 @@ TEST(ContactSummaryCall, HandsTheGivenOrPrimaryNumberToTelephony) {
     EXPECT_EQ(dialler.calls[1].number, c->Numbers()[0]);
 }
 
-TEST(ContactSummaryCall, AServerContactWithoutNumbersHandsOverNoNumber) {
+TEST(ContactSummaryCall, AServerContactWithoutNumbersIsNothingToDial) {
     support::RecordingDialler dialler;
+    support::RecordingShell shell;
     FakeAddressBook book;
     const auto c = contactWith({});
     c->setType(6);
     c->setID(QStringLiteral("42"));
     c->Call();
-    ASSERT_EQ(dialler.calls.size(), 1);
-    EXPECT_FALSE(dialler.calls[0].hadNumber);
-    EXPECT_EQ(dialler.calls[0].contact, c.get());
+    EXPECT_TRUE(dialler.calls.empty());
+    ASSERT_EQ(shell.alerts.size(), 1u);
+    EXPECT_EQ(shell.alerts[0].message,
+              platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("NothingToDial")));
+    EXPECT_NE(shell.alerts[0].message, QStringLiteral("NothingToDial"));
+    EXPECT_EQ(shell.alerts[0].autoCloseDelayMs, 5000);
     EXPECT_TRUE(book.lookups.isEmpty());  // only device contacts are looked up
 }
 
@@ -306,8 +312,9 @@ TEST(ContactSummaryCall, ADeviceContactWithoutLoadedNumbersIsLookedUp) {
     EXPECT_EQ(dialler.calls[0].number->parent(), c.get());
 }
 
-TEST(ContactSummaryCall, ANumberTheAddressBookCannotGiveIsStillHandedOver) {
+TEST(ContactSummaryCall, ANumberTheAddressBookCannotGiveIsNothingToDial) {
     support::RecordingDialler dialler;
+    support::RecordingShell shell;
     FakeAddressBook book;
     DeviceContact noPhones = entry(78, QStringLiteral("Kim"));
     book.entries = {noPhones};
@@ -317,12 +324,10 @@ TEST(ContactSummaryCall, ANumberTheAddressBookCannotGiveIsStillHandedOver) {
     const std::unique_ptr<ContactSummary> unknown(ContactSummary::FromDeviceContact(entry(79, QStringLiteral("X"))));
     unknown->Call();  // not in the book, and no numbers at all
     const std::unique_ptr<ContactSummary> empty(ContactSummary::FromDeviceContact(listed));
-    empty->Call();  // in the book without phone entries: the placeholder goes over
+    empty->Call();  // in the book without phone entries: only an empty placeholder
 
-    ASSERT_EQ(dialler.calls.size(), 2);
-    EXPECT_FALSE(dialler.calls[0].hadNumber);
-    EXPECT_TRUE(dialler.calls[1].hadNumber);
-    EXPECT_TRUE(dialler.calls[1].Number.isEmpty());
+    EXPECT_TRUE(dialler.calls.empty());
+    EXPECT_EQ(shell.alerts.size(), 2u);
     EXPECT_EQ(book.lookups.size(), 2);
 }
 

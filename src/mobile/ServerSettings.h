@@ -1,0 +1,40 @@
+#pragma once
+
+#include "dto/RecordProperty.h"
+#include "dto/presence/DndMessage.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <optional>
+
+// What the client knows of the server itself: its do-not-disturb messages and its site, licence
+// and version. One object for the process; nothing of it is stored.
+class ServerSettings : public QObject {
+    Q_OBJECT
+
+public:
+    static ServerSettings& Instance();
+
+    // The server's do-not-disturb messages; empty while there are none (see HasDndMessages).
+    // The messages belong to the object: one without a parent is adopted, and one it owned that
+    // a new list drops is deleted once control returns to the event loop.
+    Q_PROPERTY(QList<DndMessage*> DndMessages READ DndMessages WRITE setDndMessages NOTIFY DndMessagesChanged)
+    QList<DndMessage*> DndMessages() const { return _dndMessages.value_or(QList<DndMessage*>()); }
+    void setDndMessages(const QList<DndMessage*>& messages) { setDndMessages(std::optional(messages)); }
+    // No list (none) is what the presence screens test for before they load the messages.
+    void setDndMessages(const std::optional<QList<DndMessage*>>& messages);
+    bool HasDndMessages() const { return _dndMessages.has_value(); }
+
+    RECORD_PROPERTY(QString, SiteID)
+    RECORD_PROPERTY(QString, LicenceID)
+    RECORD_PROPERTY(QString, Version)
+
+signals:
+    void DndMessagesChanged();
+
+private:
+    ServerSettings();
+
+    std::optional<QList<DndMessage*>> _dndMessages;
+};
