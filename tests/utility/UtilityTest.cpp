@@ -2,6 +2,8 @@
 #include "utility/UtilityEvent.h"
 #include "utility/UtilityIdLookup.h"
 
+#include "audioManager/AudioManagerEvent.h"
+
 #include "platform/ane/ExtensionRegistry.h"
 #include "platform/ane/FakeNativeSide.h"
 #include "platform/ane/InvalidContextError.h"
@@ -224,4 +226,25 @@ TEST_F(UtilityTest, HostNativeSideDescribesThisMachineAndRaisesScreenReports) {
     Clock::settle();
     EXPECT_EQ(states, (QStringList{QStringLiteral("POWER_OFF"), QStringLiteral("POWER_ON")}));
     utility.dispose();
+}
+
+TEST(DeviceEvents, ACloneRaisedAgainReachesEveryListenerWithTheSameFields) {
+    const auto raiseClone = [](platform::Event& original, auto fields) {
+        platform::EventDispatcher dispatcher;
+        QStringList heard;
+        for (int i = 0; i < 2; ++i)
+            dispatcher.addEventListener(original.type(), [&](Event& e) { heard << fields(e); });
+        original.stopImmediatePropagation();  // stopped where it was first raised
+        const std::unique_ptr<Event> copy = original.clone();
+        EXPECT_FALSE(copy->bubbles());
+        EXPECT_FALSE(copy->cancelable());
+        dispatcher.dispatchEvent(*copy);
+        return heard;
+    };
+    UtilityEvent screen(UtilityEvent::UtilityEventHandlerId, QStringLiteral("POWER_OFF"));
+    EXPECT_EQ(raiseClone(screen, [](Event& e) -> QString { auto& u = dynamic_cast<UtilityEvent&>(e); return u.getType() + '/' + u.getState(); }),
+              QStringList(2, QStringLiteral("UTILITY_EVENT_HANDLER_ID/POWER_OFF")));
+    AudioManagerEvent device(AudioManagerEvent::AudioManagerDeviceStatus, QStringLiteral("DEVICE_HEADSET_DISCONNECTED"));
+    EXPECT_EQ(raiseClone(device, [](Event& e) -> QString { auto& a = dynamic_cast<AudioManagerEvent&>(e); return a.getType() + '/' + a.getStatus(); }),
+              QStringList(2, QStringLiteral("AUDIOMANAGER_DEVICE_STATUS/DEVICE_HEADSET_DISCONNECTED")));
 }

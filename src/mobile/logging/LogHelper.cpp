@@ -33,6 +33,8 @@ platform::logging::Level toPlatform(LogHelper::Level level) {
 
 QString LogHelper::argText(const QVariant& v) {
     if (!v.isValid() || v.isNull()) return QStringLiteral("null");
+    // A variant holding a null text is not a null variant to Qt, but the text is still absent.
+    if (v.metaType() == QMetaType::fromType<QString>() && v.toString().isNull()) return QStringLiteral("null");
     return v.toString();
 }
 

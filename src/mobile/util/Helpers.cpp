@@ -47,7 +47,9 @@ const QStringList& faultWords() {
 }
 
 QString textOf(const QVariant& value) {
-    if (!value.isValid() || (value.metaType() == QMetaType::fromType<QString>() && value.isNull()))
+    // A variant holding a null text is not a null variant to Qt; test the text itself.
+    if (!value.isValid() || value.isNull() ||
+        (value.metaType() == QMetaType::fromType<QString>() && value.toString().isNull()))
         return QStringLiteral("null");
     switch (value.metaType().id()) {
         case QMetaType::Double:

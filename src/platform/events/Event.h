@@ -12,8 +12,16 @@ public:
     explicit Event(QString type, bool bubbles = false, bool cancelable = false)
         : _type(std::move(type)), _bubbles(bubbles), _cancelable(cancelable) {}
     virtual ~Event() = default;
-    Event(const Event&) = default;
-    Event& operator=(const Event&) = default;
+    // A copy is a new event: a stop made by a listener of the original is not carried over, so a
+    // clone raised again reaches every listener.
+    Event(const Event& other) : _type(other._type), _bubbles(other._bubbles), _cancelable(other._cancelable) {}
+    Event& operator=(const Event& other) {
+        _type = other._type;
+        _bubbles = other._bubbles;
+        _cancelable = other._cancelable;
+        _stopped = false;
+        return *this;
+    }
 
     const QString& type() const { return _type; }
     bool bubbles() const { return _bubbles; }

@@ -37,6 +37,11 @@ void Animation::start() {
     if (!_target) return;
     delete _anim;
     _anim = new QPropertyAnimation(_target, _property, this);
+    // Whoever stops the Qt animation from outside (stopping every animation under a component
+    // does) stops this one where it stands; otherwise its own timer would run it on to the end.
+    connect(_anim, &QAbstractAnimation::stateChanged, this, [this](QAbstractAnimation::State now) {
+        if (now == QAbstractAnimation::Stopped && _running) stop();
+    });
     _anim->setDuration(std::max(1, _duration));
     _anim->setEasingCurve(_easing);
     _anim->setStartValue(_from.isValid() ? _from : _target->property(_property.constData()));

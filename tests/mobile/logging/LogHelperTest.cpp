@@ -50,11 +50,11 @@ TEST(LogHelperFormat, SubstitutesPlaceholders) {
 
 TEST_F(LogHelperTest, WritesFormattedEntriesWithPrefixIntoFile1) {
     LogHelper::info(QStringLiteral("Main.LoadTabView: exception - {0}-{1}"), QStringLiteral("boom"), 42);
-    LogHelper::debug(QStringLiteral("A.b: {0} {1} {2} {3}"), nullptr, QString(), QVariant(), true);
+    LogHelper::debug(QStringLiteral("A.b: {0} {1} {2} {3} {4}"), nullptr, QString(), QVariant(), QVariant(QString()), true);
     LogHelper::error(QStringLiteral("A.c: {0} {1}"), 1.5, "text");
     EXPECT_EQ(FileTarget::CurrentLogPath(), FileTarget::LOG_PATH1);
     EXPECT_EQ(messages(), (QStringList{QStringLiteral("Main.LoadTabView: exception - boom-42"),
-                                       QStringLiteral("A.b: null null null true"), QStringLiteral("A.c: 1.5 text")}));
+                                       QStringLiteral("A.b: null null null null true"), QStringLiteral("A.c: 1.5 text")}));
     const QStringList lines = contents(FileTarget::LOG_PATH1).split(QLatin1Char('\n'));
     EXPECT_TRUE(lines.at(0).contains(QStringLiteral(" [INFO] ")));
     EXPECT_TRUE(lines.at(1).contains(QStringLiteral(" [DEBUG] ")));

@@ -1,6 +1,8 @@
 #include "util/Helpers.h"
 
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/PlatformProfile.h"
+#include "platform/ui/Animation.h"
 #include "platform/ui/ResourceManager.h"
 
 #include <gtest/gtest.h>
@@ -89,6 +91,8 @@ TEST(Helpers, Pad) {
     EXPECT_EQ(Helpers::pad("x", 4, ""), "x");
     EXPECT_EQ(Helpers::pad(0.5, 4), "00.5");
     EXPECT_EQ(Helpers::pad(-3, 3), "0-3");
+    EXPECT_EQ(Helpers::pad(QString(), 5), "0null");
+    EXPECT_EQ(Helpers::pad(QVariant(), 5), "0null");
 }
 
 TEST(Helpers, ToArray) {
@@ -212,6 +216,21 @@ TEST(Helpers, StopAllAnimations) {
     EXPECT_EQ(elsewhere.state(), QAbstractAnimation::Running);
     Helpers::stopAllAnimations(nullptr);
     Helpers::stopAllAnimations(&component);  // nothing playing: nothing happens
+}
+
+TEST(Helpers, StopAllAnimationsStopsTheToolkitsEffectsWhereTheyStand) {
+    QObject row;
+    row.setProperty("x", 0.0);
+    platform::Animation::animate(&row, "x", 100.0, 1000, QEasingCurve::Linear);
+    platform::Clock::advance(100);
+    const double at = row.property("x").toDouble();
+    ASSERT_GT(at, 0.0);
+    ASSERT_EQ(platform::Animation::runningOn(&row).size(), 1);
+
+    Helpers::stopAllAnimations(&row);
+    EXPECT_TRUE(platform::Animation::runningOn(&row).isEmpty());
+    platform::Clock::advance(2000);  // well past its end: it must not run on to 100
+    EXPECT_DOUBLE_EQ(row.property("x").toDouble(), at);
 }
 
 #include "HelpersTest.moc"
