@@ -1,6 +1,12 @@
 #include "Main.h"
 
+#include "ServerSettings.h"
 #include "StoredTypes.h"
+#include "User.h"
+#include "UserPreferences.h"
+#include "WCF.h"
+#include "dto/presence/DndMessage.h"
+#include "util/Helpers.h"
 #include "components/PromptReturnEvent.h"
 #include "components/UnsavedDataPopup.h"
 #include "logging/LogHelper.h"
@@ -92,6 +98,13 @@ Main::Main() {
     _tabbedNavigator->addEventListener(platform::IndexChangeEvent::CHANGING, [this](platform::Event& e) { onTabIndexChanging(e); }, this);
     _tabbedNavigator->addEventListener(platform::IndexChangeEvent::CHANGE, [this](platform::Event& e) { onTabIndexChanged(e); }, this);
     _stage->addEventListener(platform::KeyboardEvent::KEY_DOWN, [this](platform::Event& e) { onKeyDown(e); }, this);
+
+    // The replies may come after Main is gone (a request outlives the application in tests).
+    const QPointer<Main> self = this;
+    resUser = {[self](const platform::net::ResultEvent& e) { if (self) self->User_resultHandler(e); },
+               [self](const platform::net::FaultEvent& e) { if (self) self->User_faultHandler(e); }};
+    resUserPrefs = {[self](const platform::net::ResultEvent& e) { if (self) self->UserPrefs_resultHandler(e); }, nullptr};
+    resDndMessages = {[self](const platform::net::ResultEvent& e) { if (self) self->DndMessages_resultHandler(e); }, nullptr};
 
     _pendingPopUpTimer = new platform::Timer(POPUP_WAIT_LIMIT_MILLISECONDS, 1, this);
     connect(_pendingPopUpTimer, &platform::Timer::timer, this, [this] { givePendingPopUpsUp(); });
@@ -530,6 +543,69 @@ void Main::givePendingPopUpsUp() {
 
 // ---- user ----------------------------------------------------------------------------------------
 
-bool Main::hasUserCountersToRefresh(int) const { return false; }
+bool Main::hasUserCountersToRefresh(int oldIndex) const {
+    const User* user = User::CurrentUser();
+    // No user is loaded until one with an identity has been restored or received.
+    if (!user || user->ID().isEmpty()) return false;
+    return (oldIndex == TAB_HISTORY && user->MissedCallCount() > 0) ||
+           (oldIndex == TAB_CHAT && user->NewChatMessagesCount() > 0);
+}
 
-void Main::RefreshUser() { LogHelper::info(QStringLiteral("Main.RefreshUser: REFRESHING USER DATA...")); }
+void Main::RefreshUser() {
+    LogHelper::info(QStringLiteral("Main.RefreshUser: REFRESHING USER DATA..."));
+    try {
+        // Before a session exists the client sends nothing and returns no token.
+        WCF& wcf = WCF::Instance();
+        const QString userId = wcf.UserID();
+        if (const WCF::Token token = wcf.GetUser(userId, USER_EXPANSION)) token->addResponder(resUser);
+        if (const WCF::Token token = wcf.GetUserPreferences(userId)) token->addResponder(resUserPrefs);
+        if (const WCF::Token token = wcf.GetDndMessageList()) token->addResponder(resDndMessages);
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.RefreshUser: exception - {0}-{1}"), e.what(), "");
+    }
+}
+
+void Main::User_resultHandler(const platform::net::ResultEvent& event) {
+    try {
+        if (event.result.isEmpty()) return;
+        LogHelper::info(QStringLiteral("Main.User_resultHandler:  User=({0})"), event.result);
+        // A reply that is not JSON throws here, before anything has changed.
+        User* user = User::FromJSON(event.result);
+        User::setCurrentUser(user);
+        _tabChat->setBadge(user->NewChatMessagesCount());
+        _tabHistory->setBadge(user->MissedCallCount());
+        _tabVoicemail->setBadge(user->VoicemailCount());
+        LogHelper::UpdateLogLevel();
+        User::saveUser(user);
+        dispatchEvent(platform::Event(USER_CHANGED));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.User_resultHandler: exception - {0}-{1}"), e.what(), "");
+    }
+}
+
+void Main::User_faultHandler(const platform::net::FaultEvent& event) {
+    try {
+        WCF::RaiseError(WCF::GetClientException(event)->Detail);
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.User_faultHandler: exception - {0}-{1}"), e.what(), "");
+    }
+}
+
+void Main::UserPrefs_resultHandler(const platform::net::ResultEvent& event) {
+    try {
+        if (event.result.isEmpty()) return;
+        UserPreferences::setCurrentPrefs(UserPreferences::FromJSON(event.result));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.UserPrefs_resultHandler: exception - {0}-{1}"), e.what(), "");
+    }
+}
+
+void Main::DndMessages_resultHandler(const platform::net::ResultEvent& event) {
+    try {
+        if (event.result.isEmpty()) return;
+        const auto messages = Helpers::ArrayFromJSON<DndMessage>(event.result);
+        ServerSettings::Instance().setDndMessages(messages.value_or(QList<DndMessage*>()));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.DndMessages_resultHandler: exception - {0}-{1}"), e.what(), "");
+    }
+}

@@ -2,6 +2,7 @@
 
 #include "AppShell.h"
 #include "platform/events/EventDispatcher.h"
+#include "platform/net/Responder.h"
 #include "platform/ui/ViewClass.h"
 
 #include <QDateTime>
@@ -40,6 +41,9 @@ public:
     static constexpr int APPLICATION_HEIGHT = 1334;
     static constexpr quint32 BACKGROUND_COLOR = 0x173158;
     static inline const QString USER_CHANGED = QStringLiteral("UserChanged");
+    // What RefreshUser asks the server to include with the user.
+    static inline const QString USER_EXPANSION =
+        QStringLiteral("Directories,Presence,PresenceProfiles,PresenceProfiles.PresenceDetailState,Numbers");
 
     // The tab indexes, in the order the tabs are added.
     static constexpr int TAB_HOMEPAGE = 0;
@@ -161,6 +165,10 @@ private:
     bool hasActiveView() const;
     // When a user is loaded and the tab left (by index) still counts missed calls or unread messages.
     bool hasUserCountersToRefresh(int oldIndex) const;
+    void User_resultHandler(const platform::net::ResultEvent& event);
+    void User_faultHandler(const platform::net::FaultEvent& event);
+    void UserPrefs_resultHandler(const platform::net::ResultEvent& event);
+    void DndMessages_resultHandler(const platform::net::ResultEvent& event);
 
     platform::Stage* _stage = nullptr;
     platform::TabbedViewNavigator* _tabbedNavigator = nullptr;
@@ -173,6 +181,10 @@ private:
     NotificationViewNavigator* _tabStartup = nullptr;
 
     bool _skipViewPopOnTabChange = false;
+    // The responders of RefreshUser's three requests.
+    platform::net::Responder resUser;
+    platform::net::Responder resUserPrefs;
+    platform::net::Responder resDndMessages;
     std::unique_ptr<platform::ApplicationStore> _persistenceManager;
     Neighbours _neighbours;
 

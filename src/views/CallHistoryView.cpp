@@ -4,6 +4,7 @@
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/VerticalLayout.h"
 #include "Main.h"
+#include "User.h"
 #include "views/NotificationViewNavigator.h"
 
 CallHistoryView::CallHistoryView() {
@@ -18,5 +19,6 @@ CallHistoryView::CallHistoryView() {
 }
 
 void CallHistoryView::willDeactivate() {
+    if (User* user = User::CurrentUser()) user->setMissedCallCount(0);
     if (Main::exists()) Main::Instance().tabHistory()->setBadge(0);
 }

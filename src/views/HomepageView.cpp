@@ -1,6 +1,7 @@
 #include "views/HomepageView.h"
 
 #include "Main.h"
+#include "User.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/VerticalLayout.h"
@@ -24,4 +25,8 @@ HomepageView::HomepageView() {
     }, this);
 }
 
-void HomepageView::onUserChanged() { ++_userReloads; }
+void HomepageView::onUserChanged() {
+    ++_userReloads;
+    const User* user = User::CurrentUser();
+    _label->setText(user && !user->FullName().isEmpty() ? user->FullName() : title());
+}

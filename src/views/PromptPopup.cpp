@@ -60,6 +60,8 @@ PromptPopup::PromptPopup(QWidget* parent)
     _listControl->setLabelField(QStringLiteral("Text"));
     _listControl->setDataProvider(_itemList);
     _txtValue->setObjectName(QStringLiteral("txtValue"));
+    _promptValidator.source = _txtValue;
+    _promptValidator.property = QStringLiteral("text");
     _txtValue->setFixedHeight(DesignMetrics::px(80));
     _txtValue->setStyleSheet(QStringLiteral("QLineEdit { font-size: %1px; padding: 0 %2px; border: %3px solid #B8C2D0;"
                                             " border-radius: %4px; background: #FFFFFF; color: #1B2A41; }")
@@ -160,11 +162,9 @@ void PromptPopup::onOpenComplete() {
     setCloseOnTap(TapClose::Outside, this);
 }
 
-bool PromptPopup::promptValidator() const { return !_txtValue->text().isEmpty(); }
-
 void PromptPopup::confirmText() {
     if (!isOpen() || isClosing() || _state != STATE_TEXT) return;
-    if (IsRequired && !promptValidator()) {
+    if (IsRequired && _promptValidator.validate().type() == QLatin1String(ValidationResultEvent::INVALID)) {
         _txtValue->setFocus();
         return;
     }

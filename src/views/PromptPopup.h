@@ -2,6 +2,7 @@
 
 #include "platform/ui/PopUp.h"
 #include "platform/ui/Stage.h"
+#include "validators/Validator.h"
 
 #include <QPointer>
 #include <QVariantList>
@@ -67,8 +68,8 @@ public:
 
     // Confirms the text entry as the confirm control and Enter do.
     void confirmText();
-    // The text entry passes promptValidator: a required entry must not be empty.
-    bool promptValidator() const;
+    // The plain required-value check of the text entry: an empty entry fails it.
+    Validator& promptValidator() { return _promptValidator; }
     // The height of the soft keyboard now on screen, in design pixels.
     static double keyboardHeight();
 
@@ -95,4 +96,5 @@ private:
     platform::Button* _lblConfirm;
     platform::Button* _lblCancel;
     platform::EventDispatcher::ListenerId _closeListener = 0;
+    Validator _promptValidator;
 };

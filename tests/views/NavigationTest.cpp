@@ -1,5 +1,6 @@
 #include "ShellFixture.h"
 
+#include "User.h"
 #include "platform/ui/IndexChangeEvent.h"
 #include "platform/ui/KeyboardEvent.h"
 #include "views/CallHistoryView.h"
@@ -212,6 +213,44 @@ TEST_F(NavigationTest, TheVoicemailTabIsRefusedAndOffersTheVoicemailCallInstead)
     tabbed()->tabBar()->tapButton(Main::TAB_CONTACTS);
     settle();
     EXPECT_TRUE(activeIs<ContactsView>());
+}
+
+TEST_F(NavigationTest, LeavingHistoryOrChatWithCountsLeftFetchesTheCountersFromTheServer) {
+    auto* user = new User;
+    user->setID(QStringLiteral("u-1"));
+    user->setMissedCallCount(2);
+    user->setNewChatMessagesCount(3);
+    User::setCurrentUser(user);
+
+    // The history itself marks its calls as seen when it is left: nothing is left to fetch.
+    main->LoadTabView(main->tabHistory());
+    settle();
+    main->showHomepageTab();
+    settle();
+    EXPECT_EQ(User::CurrentUser()->MissedCallCount(), 0);
+    EXPECT_EQ(counterRefreshes, 0);
+
+    // Another screen on top of the history leaves the count as it is.
+    User::CurrentUser()->setMissedCallCount(2);
+    main->LoadTabView(main->tabHistory(), ViewClass::of<ChatConversationView>());
+    settle();
+    main->showContactsTab();
+    settle();
+    EXPECT_EQ(counterRefreshes, 1);
+
+    main->LoadTabView(main->tabChat());
+    settle();
+    main->showHomepageTab();
+    settle();
+    EXPECT_EQ(counterRefreshes, 2);
+
+    // With no user loaded nothing is fetched.
+    User::clearUser();
+    main->LoadTabView(main->tabChat());
+    settle();
+    main->showHomepageTab();
+    settle();
+    EXPECT_EQ(counterRefreshes, 2);
 }
 
 TEST_F(NavigationTest, TheBackKeyOnTheRootOfContactsHistoryOrChatShowsTheHomepageTab) {

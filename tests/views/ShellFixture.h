@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Main.h"
+#include "User.h"
 #include "platform/runtime/Clock.h"
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/ButtonBar.h"
@@ -30,6 +31,7 @@ protected:
     }
     void TearDown() override {
         main.reset();
+        User::clearUser();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 

@@ -191,4 +191,24 @@ TEST_F(TabsTest, TheStartupPageShowsTheHomepageTabAfterOneSecondUnlessACallScree
     EXPECT_EQ(selected(), Main::TAB_STARTUP);
 }
 
+TEST_F(TabsTest, TheHomepageHearsUserChangedWhileItIsShownAndNoOneElseDoes) {
+    auto* homepage = qobject_cast<HomepageView*>(active());
+    ASSERT_TRUE(homepage);
+    main->dispatchEvent(platform::Event(Main::USER_CHANGED));
+    EXPECT_EQ(homepage->userReloads(), 1);
+    main->showContactsTab();
+    settle();
+    EXPECT_FALSE(main->hasEventListener(Main::USER_CHANGED)) << "it stops listening when it leaves the stage";
+
+    int other = 0;
+    main->addEventListener(Main::USER_CHANGED, [&other](platform::Event&) { ++other; });
+    main->showHomepageTab();
+    settle();
+    homepage = qobject_cast<HomepageView*>(active());
+    ASSERT_TRUE(homepage);
+    main->dispatchEvent(platform::Event(Main::USER_CHANGED));
+    EXPECT_EQ(other, 1);
+    EXPECT_EQ(homepage->userReloads(), 0) << "someone else already listens";
+}
+
 } // namespace
