@@ -17,9 +17,11 @@ struct Registry {
     bool quitHooked = false;
 };
 
+// Never destroyed: the wrappers keep their shared context in static members, which outlive any
+// function-local static at exit, and a context unregisters itself when it goes.
 Registry& registry() {
-    static Registry r;
-    return r;
+    static auto* r = new Registry;
+    return *r;
 }
 
 // Disposes the live contexts that match; collected first, since disposing runs native code that

@@ -11,9 +11,11 @@
 namespace platform::ane::host {
 
 namespace {
+// Never destroyed: a wrapper's context may still hold a native side when static destruction
+// runs at exit, and that side unregisters itself from this list as it goes.
 std::vector<HostDeviceUtility*>& instances() {
-    static std::vector<HostDeviceUtility*> list;
-    return list;
+    static auto* list = new std::vector<HostDeviceUtility*>;
+    return *list;
 }
 } // namespace
 
