@@ -1,5 +1,7 @@
 #include "Main.h"
 
+#include "Telephony.h"
+
 #include "ServerSettings.h"
 #include "StoredTypes.h"
 #include "User.h"
@@ -109,9 +111,7 @@ Main::Main() {
     _pendingPopUpTimer = new platform::Timer(POPUP_WAIT_LIMIT_MILLISECONDS, 1, this);
     connect(_pendingPopUpTimer, &platform::Timer::timer, this, [this] { givePendingPopUpsUp(); });
 
-    _neighbours.promptCallVoicemail = [] {
-        LogHelper::info(QStringLiteral("Main: the voicemail call is not available in this build"));
-    };
+    _neighbours.promptCallVoicemail = [] { Telephony::PromptCallVoicemail(); };
     _neighbours.updateUserNotifications = [] {
         LogHelper::info(QStringLiteral("Main: the badge counters cannot be fetched in this build"));
     };

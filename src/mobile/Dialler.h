@@ -13,4 +13,6 @@ public:
     // dial. contact, when given, is the contact being called (for display, and for choosing its
     // number once the user has picked a calling device).
     virtual void Call(ContactNumber* number, ContactSummary* contact) = 0;
+    // Calls the user's voicemail in the preferred dialling mode.
+    virtual void CallVoicemail() = 0;
 };

@@ -29,8 +29,10 @@ public:
     RecordingDialler& operator=(const RecordingDialler&) = delete;
 
     void Call(ContactNumber* number, ContactSummary* contact) override;
+    void CallVoicemail() override { ++voicemailCalls; }
 
     QList<Placed> calls;
+    int voicemailCalls = 0;
 };
 
 } // namespace support
