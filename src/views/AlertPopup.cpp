@@ -26,12 +26,8 @@ AlertPopup::AlertPopup(QWidget* parent)
     setObjectName(QStringLiteral("alertPopup"));
     setStyleName(QStringLiteral("popup"));
     delete contentGroup()->layout();
-    _lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    _lblTitle->setStyleName(QStringLiteral("popupTitle"));
-    _lblTitle->setMaxDisplayedLines(0);
-    _lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    _lblMessage->setStyleName(QStringLiteral("popupMessage"));
-    _lblMessage->setMaxDisplayedLines(0);
+    PopUpLayout::setUpTextPart(_lblTitle, QStringLiteral("lblTitle"), QStringLiteral("popupTitle"));
+    PopUpLayout::setUpTextPart(_lblMessage, QStringLiteral("lblMessage"), QStringLiteral("popupMessage"));
     _btnClose->setObjectName(QStringLiteral("btnClose"));
     _btnClose->setStyleName(QStringLiteral("popupButton"));
     _btnClose->setLabel(platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("OK")));

@@ -31,9 +31,7 @@ ConfirmationPopup::ConfirmationPopup(QWidget* parent)
     setObjectName(QStringLiteral("confirmationPopup"));
     setStyleName(QStringLiteral("popup"));
     delete contentGroup()->layout();
-    _lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    _lblMessage->setStyleName(QStringLiteral("popupMessage"));
-    _lblMessage->setMaxDisplayedLines(0);
+    PopUpLayout::setUpTextPart(_lblMessage, QStringLiteral("lblMessage"), QStringLiteral("popupMessage"));
     _buttonRow->setObjectName(QStringLiteral("buttonRow"));
     _btnConfirm->setObjectName(QStringLiteral("btnConfirm"));
     _btnConfirm->setStyleName(QStringLiteral("popupButton popupDefaultButton"));

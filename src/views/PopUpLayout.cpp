@@ -1,6 +1,7 @@
 #include "views/PopUpLayout.h"
 
 #include "platform/ui/DesignMetrics.h"
+#include "platform/ui/Label.h"
 
 #include <QRect>
 #include <cmath>
@@ -55,6 +56,12 @@ QRect centredBelowTopOffset(const QSize& popUp, const QSize& view) {
     const double x = (W - w) / 2;
     const double y = (H - h) / 2 + TOP_OFFSET;
     return QRect(DesignMetrics::px(x), DesignMetrics::px(y), popUp.width(), DesignMetrics::px(h));
+}
+
+void setUpTextPart(platform::Label* label, const QString& objectName, const QString& styleName) {
+    label->setObjectName(objectName);
+    label->setStyleName(styleName);
+    label->setMaxDisplayedLines(0);
 }
 
 } // namespace PopUpLayout

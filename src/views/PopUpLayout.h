@@ -5,6 +5,10 @@
 
 #include <QRect>
 
+namespace platform {
+class Label;
+}
+
 // How the popups size and place themselves. Their parts lie in one column: each part as wide
 // as the column and as high as it needs at that width (a wrapping text grows), hidden parts
 // taking no room. Placing works in design pixels against the screen the popup is opened over.
@@ -24,5 +28,8 @@ void place(const QList<QWidget*>& parts, const QRect& area, int gap, const QWidg
 // TOP_OFFSET (truncated to a whole number), the popup centred across and placed
 // (H - height) / 2 + TOP_OFFSET down. Sizes in device pixels; the result keeps the width.
 QRect centredBelowTopOffset(const QSize& popUp, const QSize& view);
+
+// Names and styles one of a popup's text parts, wrapping over as many lines as it needs.
+void setUpTextPart(platform::Label* label, const QString& objectName, const QString& styleName);
 
 } // namespace PopUpLayout

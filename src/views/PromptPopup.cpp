@@ -49,12 +49,8 @@ PromptPopup::PromptPopup(QWidget* parent)
     setObjectName(QStringLiteral("promptPopup"));
     setStyleName(QStringLiteral("popup"));
     delete contentGroup()->layout();
-    _lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    _lblTitle->setStyleName(QStringLiteral("popupTitle"));
-    _lblTitle->setMaxDisplayedLines(0);
-    _lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    _lblMessage->setStyleName(QStringLiteral("popupMessage"));
-    _lblMessage->setMaxDisplayedLines(0);
+    PopUpLayout::setUpTextPart(_lblTitle, QStringLiteral("lblTitle"), QStringLiteral("popupTitle"));
+    PopUpLayout::setUpTextPart(_lblMessage, QStringLiteral("lblMessage"), QStringLiteral("popupMessage"));
     _listControl->setObjectName(QStringLiteral("listControl"));
     _listControl->setItemRenderer([] { return new PromptListItemRenderer; });
     _listControl->setLabelField(QStringLiteral("Text"));
