@@ -31,6 +31,11 @@ void BitmapImage::setScaleMode(const QString& mode) {
     update();
 }
 
+void BitmapImage::setClipPath(const QPainterPath& path) {
+    _clip = path;
+    update();
+}
+
 void BitmapImage::setContentCache(ContentCache* cache) { _cache = cache; }
 
 QSize BitmapImage::measure() const { return _image.isNull() ? QSize(0, 0) : _image.size(); }
@@ -40,6 +45,8 @@ void BitmapImage::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setOpacity(alpha());
     p.setRenderHint(QPainter::SmoothPixmapTransform);
+    p.setRenderHint(QPainter::Antialiasing);
+    if (!_clip.isEmpty()) p.setClipPath(_clip);
     const QSizeF img = _image.size();
     QRectF target(rect());
     QRectF sourceRect(QPointF(0, 0), img);
