@@ -103,7 +103,7 @@ void TextAreaSkin::createChildren() {
                     logged("textDisplay_softKeyboardActivateHandler", [&] {
                         const QRectF keyboard = SoftKeyboard::instance().keyboardRect();
                         if (keyboard.width() <= 0 || keyboard.height() <= 0) return;
-                        if (const auto caret = caretBounds()) raiseCaretChange(convertBoundsToLocal(*caret));
+                        if (const auto caret = caretBounds()) raiseCaretChange(convertBoundsToLocal(*caret), true);
                     });
                 },
                 this);
@@ -311,8 +311,8 @@ QRectF TextAreaSkin::convertBoundsToLocal(const QRectF& textRect) const {
     return local;
 }
 
-void TextAreaSkin::raiseCaretChange(const QRectF& newBounds) {
-    if (_caretAnnounced && newBounds.top() == _oldCaretBounds.top() && newBounds.bottom() == _oldCaretBounds.bottom()) {
+void TextAreaSkin::raiseCaretChange(const QRectF& newBounds, bool always) {
+    if (!always && _caretAnnounced && newBounds.top() == _oldCaretBounds.top() && newBounds.bottom() == _oldCaretBounds.bottom()) {
         _oldCaretBounds = newBounds;
         return;
     }

@@ -58,7 +58,7 @@ private:
     void snapTextScrollPosition();
     std::optional<QRectF> caretBounds(int* line = nullptr) const;
     QRectF convertBoundsToLocal(const QRectF& textRect) const;
-    void raiseCaretChange(const QRectF& newBounds);
+    void raiseCaretChange(const QRectF& newBounds, bool always = false);
     void applyAnchors();
     void onTextChange();
     QMargins paddings() const;  // device pixels

@@ -45,7 +45,7 @@ void Image::setStatus(const QString& status) {
     Q_EMIT statusChanged();
 }
 
-void Image::show(const QImage& picture) {
+void Image::showPicture(const QImage& picture) {
     _picture = picture;
     if (BitmapImage* d = imageDisplay()) d->setImage(picture);
     updateGeometry();
@@ -54,14 +54,14 @@ void Image::show(const QImage& picture) {
 void Image::clear() {
     drop();
     _source.clear();
-    show(QImage());
+    showPicture(QImage());
     setStatus(QStringLiteral("uninitialized"));
 }
 
 void Image::setBitmap(const QImage& picture) {
     drop();
     _source.clear();
-    show(picture);
+    showPicture(picture);
     setStatus(picture.isNull() ? QStringLiteral("invalid") : QStringLiteral("ready"));
 }
 
@@ -69,7 +69,7 @@ void Image::setSource(const QString& source) {
     if (source == _source && _status != u"invalid" && _status != u"uninitialized") return;
     drop();
     _source = source;
-    show(QImage());
+    showPicture(QImage());
     if (source.isEmpty()) {
         setStatus(QStringLiteral("uninitialized"));
         return;
@@ -77,7 +77,7 @@ void Image::setSource(const QString& source) {
     // Pictures shipped with the application are read at once, whatever the loader.
     if (!_loader || source.startsWith(u":/")) {
         const QImage picture = ContentCache::shared().load(source);
-        show(picture);
+        showPicture(picture);
         setStatus(picture.isNull() ? QStringLiteral("invalid") : QStringLiteral("ready"));
         dispatchEvent(Event(picture.isNull() ? IO_ERROR : COMPLETE));
         return;
@@ -90,7 +90,7 @@ void Image::setSource(const QString& source) {
         return;
     }
     if (request.complete || request.content->isComplete()) {
-        show(request.content->content());
+        showPicture(request.content->content());
         setStatus(QStringLiteral("ready"));
         dispatchEvent(Event(COMPLETE));
         return;
@@ -104,7 +104,7 @@ void Image::setSource(const QString& source) {
         if (_pending.get() != info) return;
         const QImage picture = info->content();
         drop();
-        show(picture);
+        showPicture(picture);
         setStatus(picture.isNull() ? QStringLiteral("invalid") : QStringLiteral("ready"));
         dispatchEvent(Event(picture.isNull() ? IO_ERROR : COMPLETE));
     });

@@ -60,7 +60,7 @@ protected:
 
 private:
     void setStatus(const QString& status);
-    void show(const QImage& picture);
+    void showPicture(const QImage& picture);
     void drop();
 
     QString _source;

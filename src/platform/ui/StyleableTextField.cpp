@@ -31,11 +31,6 @@ StyleableTextField::StyleableTextField(QWidget* parent) : QTextEdit(parent) {
     connect(horizontalScrollBar(), &QScrollBar::valueChanged, this, [this] {
         if (!_probing) Q_EMIT scrolled();
     });
-    connect(this, &QTextEdit::cursorPositionChanged, this, [this] {
-        if (_probing || !scrollToRangeHandler) return;
-        const QTextCursor c = textCursor();
-        guarded("StyleableTextField.scrollToRange", [&] { scrollToRangeHandler(c.anchor(), c.position()); });
-    });
 }
 
 void StyleableTextField::setText(const QString& text) {
@@ -160,6 +155,9 @@ void StyleableTextField::selectRange(int anchor, int active) {
     c.setPosition(std::clamp(anchor, 0, length()));
     c.setPosition(std::clamp(active, 0, length()), QTextCursor::KeepAnchor);
     setTextCursor(c);
+    // A range chosen by code is brought into view by whoever scrolls the field.
+    if (scrollToRangeHandler)
+        guarded("StyleableTextField.scrollToRange", [&] { scrollToRangeHandler(c.anchor(), c.position()); });
 }
 
 void StyleableTextField::probeInsert(int index, const QString& text, const std::function<void()>& whileInserted) {
