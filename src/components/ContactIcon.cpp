@@ -9,6 +9,7 @@
 #include "platform/ui/DesignMetrics.h"
 #include "platform/ui/Image.h"
 #include "platform/ui/RectGraphic.h"
+#include "skins/ProfileImageSkin.h"
 
 #include <cmath>
 
@@ -22,6 +23,8 @@ ContactIcon::ContactIcon(QWidget* parent) : UIComponent(parent), _imgIcon(new Im
     setAttribute(Qt::WA_TransparentForMouseEvents);
     _imgIcon->setObjectName(QStringLiteral("imgIcon"));
     _imgIcon->setAttribute(Qt::WA_TransparentForMouseEvents);
+    // While there is no picture, or it is still on its way, the person's placeholder shows.
+    _imgIcon->setSkin(new ProfileImageSkin);
     _imgIcon->setScaleMode(QStringLiteral("zoom"));
     _imgIcon->setContentLoader([](const QString& source) { return WcfImageCache::Instance().load(source); });
     _statusLamp->setObjectName(QStringLiteral("statusLamp"));

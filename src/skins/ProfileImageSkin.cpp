@@ -73,8 +73,8 @@ void ProfileImageSkin::updateDisplayList(int width, int height) {
         showParts();
         _imageDisplay->setGeometry(0, 0, width, height);
         if (_progress) {
-            const int side = std::min(width, height) / 3;
-            _progress->setGeometry((width - side) / 2, (height - side) / 2, std::max(side, 36), std::max(side, 36));
+            const int side = std::max(std::min(width, height) / 2, 36);
+            _progress->setGeometry((width - side) / 2, (height - side) / 2, side, side);
         }
         if (_placeholder) {
             _placeholder->setGeometry(0, 0, width, height);

@@ -135,7 +135,12 @@ void TextAreaSkin::createChildren() {
 void TextAreaSkin::attached() {
     logged("createChildren", [&] {
         applyAnchors();
-        if (UIComponent* h = hostComponent()) _textDisplay->setFont(h->styleFont());
+        if (UIComponent* h = hostComponent()) {
+            _textDisplay->setFont(h->styleFont());
+            QPalette palette = _textDisplay->palette();
+            palette.setColor(QPalette::Text, h->styleColor(QStringLiteral("color"), QColor(0x1B2A41)));
+            _textDisplay->setPalette(palette);
+        }
         if (auto* area = qobject_cast<TextArea*>(hostComponent())) {
             connect(area, &TextArea::promptShownChanged, this, [this] {
                 ensurePrompt();
