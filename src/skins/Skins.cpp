@@ -4,6 +4,7 @@
 #include "skins/AlertContainer.h"
 #include "skins/BraskActionBar.h"
 #include "skins/BraskButtonSkin.h"
+#include "skins/BraskViewMenuSkin.h"
 #include "skins/ButtonBarSkin.h"
 #include "skins/ButtonContainer.h"
 #include "skins/CircularIconButtonSkin.h"
@@ -15,6 +16,7 @@
 #include "skins/MainMenuItemSkin.h"
 #include "skins/ProfileImageSkin.h"
 #include "skins/TabbedViewNavigatorTabBarSkin.h"
+#include "skins/TextAreaSkin.h"
 
 void Skins::registerAll() {
     auto& styles = platform::StyleManager::instance();
@@ -32,4 +34,6 @@ void Skins::registerAll() {
     styles.registerSkinClass(QStringLiteral("ItemButtonSkin"), [] { return new ItemButtonSkin; });
     styles.registerSkinClass(QStringLiteral("ImageLoadingSkin"), [] { return new ImageLoadingSkin; });
     styles.registerSkinClass(QStringLiteral("MainMenuItemSkin"), [] { return new MainMenuItemSkin; });
+    styles.registerSkinClass(QStringLiteral("BraskViewMenuSkin"), [] { return new BraskViewMenuSkin; });
+    styles.registerSkinClass(QStringLiteral("TextAreaSkin"), [] { return new TextAreaSkin; });
 }
