@@ -24,11 +24,9 @@ namespace {
 // Renders the widgets as a person sees them, to build/screens, for a look by eye.
 class ScreenshotTest : public StageFixture {
 protected:
-    // The value styles the settings screens name, as an application sheet would give them.
+    // The application's own style sheet, so the pictures show what the user sees.
     void SetUp() override {
-        platform::StyleManager::instance().loadStyleSheet(QStringLiteral(
-            ".secondaryInfo { color: #8A8D90; } .success { color: #3FAC49; } .error { color: #ED1C24; } "
-            ".button { color: #00A1E0; fontWeight: bold; }"));
+        ASSERT_TRUE(platform::StyleManager::instance().loadStyleSheetFile(QStringLiteral(":/assets/styles/Main.css")));
         StageFixture::SetUp();
     }
     void TearDown() override {
