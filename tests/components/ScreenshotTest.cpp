@@ -71,9 +71,12 @@ protected:
         row(rows, ConfigItemMode::Label, QStringLiteral("Make calls from"), QStringLiteral("Softphone - 2201"));
         ConfigItem* status = row(rows, ConfigItemMode::Label, QStringLiteral("Status"), QStringLiteral("Connected"), true);
         status->setValueStyle(QStringLiteral("success"));
+        row(rows, ConfigItemMode::Label, QStringLiteral("Softphone"), QStringLiteral("Not registered"), true)
+            ->setValueStyle(QStringLiteral("error"));
         row(rows, ConfigItemMode::Toggle, QStringLiteral("Use softphone"))->setIsChecked(true);
         row(rows, ConfigItemMode::Toggle, QStringLiteral("Vibrate"));
         row(rows, ConfigItemMode::TextBox, QStringLiteral("Server"), QStringLiteral("pbx.example.com"));
+        row(rows, ConfigItemMode::TextBox, QStringLiteral("Outside number"), QStringLiteral("07700 900123"));
         row(rows, ConfigItemMode::Password, QStringLiteral("Password"), QStringLiteral("correct horse"));
         row(rows, ConfigItemMode::Button, QStringLiteral("Sign out"), QStringLiteral("jsmith"));
         rows->addItem(new QSpacerItem(0, 0));

@@ -445,6 +445,31 @@ TEST_F(PopupsTest, ATallPromptScrollsItsMessageAndKeepsItsEntryListAndButtonsUsa
     EXPECT_GT(prompt->messageArea()->height(), 0);
 }
 
+// Two popups open: the Part's placement centres both, and the mask of the upper one lies over the
+// lower one, so what shows of the lower box is dimmed but still stands out from the screen,
+// which is dimmed twice.
+TEST_F(PopupsTest, APopupOpenedOverAnotherDimsTheOneBeneath) {
+    main->Alert(QStringLiteral("Your presence has been changed to Out of office until 17:30. Calls go to your voicemail while "
+                               "you are away."),
+                0, QStringLiteral("Presence"));
+    settle();
+    main->Confirm(QStringLiteral("Call your voicemail now?"), nullptr);
+    settle();
+    AlertPopup* lower = open<AlertPopup>();
+    ConfirmationPopup* upper = open<ConfirmationPopup>();
+    ASSERT_TRUE(lower && upper);
+    ASSERT_EQ(main->stage()->topPopUp(), upper);
+    ASSERT_LT(lower->y(), upper->y()) << "the lower box shows above the upper one";
+    const QImage shot = main->window()->grab().toImage();
+    auto pixel = [&](QPoint onStage) { return shot.pixelColor(main->stage()->mapTo(main->window(), onStage)); };
+    const QColor upperBox = pixel(QPoint(upper->geometry().center().x(), upper->y() + 6));
+    const QColor lowerBox = pixel(QPoint(lower->geometry().center().x(), lower->y() + 6));
+    const QColor screen = pixel(QPoint(10, lower->y() + 6));
+    EXPECT_EQ(upperBox, QColor(Qt::white));
+    EXPECT_LT(lowerBox.lightness(), upperBox.lightness() - 40) << "the lower box is dimmed";
+    EXPECT_GT(lowerBox.lightness(), screen.lightness() + 40) << "and still seen against the screen";
+}
+
 // ---- the unsaved-data question -----------------------------------------------------------------------
 
 TEST_F(PopupsTest, DiscardWithoutAHandlerPopsTheEditedScreen) {

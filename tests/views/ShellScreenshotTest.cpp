@@ -94,8 +94,10 @@ TEST_F(ShellScreenshotTest, SlideHalfway) {
 }
 
 TEST_F(ShellScreenshotTest, TwoPopupsOpen) {
+    main->Alert(QStringLiteral("Your presence has been changed to Out of office until 17:30. Calls go to your voicemail "
+                               "while you are away, and chat shows you as away."),
+                0, QStringLiteral("Presence"));
     main->Confirm(QStringLiteral("Do you want to call your voicemail now?"), [](platform::Event&) {});
-    main->Alert(QStringLiteral("Your presence has been changed to Out of office."), 0, QStringLiteral("Presence"));
     save(QStringLiteral("two_popups.png"));
 }
 
