@@ -163,6 +163,16 @@ TEST_F(WidgetScreenshotTest, APullDownListMidRefresh) {
     Clock::advance(250);
     settle();
     ASSERT_TRUE(list->isUpdating());
+    // Long, right-to-left, emoji, empty and markup-like names stay inside their rows, cut with an
+    // ellipsis where they are too long, and are shown as the plain text they are.
+    for (ItemRenderer* r : list->lbItems()->dataGroup()->renderersInView()) {
+        auto* row = static_cast<ContactRow*>(r);
+        const QRect name = row->name->geometry();
+        EXPECT_LE(name.right(), row->width()) << row->name->text().toStdString();
+        EXPECT_GE(name.left(), row->icon->geometry().right()) << "never over the icon";
+        if (row->name->text().startsWith(u"Bernadette")) EXPECT_TRUE(row->name->isTruncated());
+        if (row->name->text().startsWith(u"<b>")) EXPECT_EQ(row->name->text(), QStringLiteral("<b>Not bold</b> Ed"));
+    }
     save(stage.get(), QStringLiteral("PullDownListRefreshing.png"));
     list->setDataProvider(nullptr);
 }

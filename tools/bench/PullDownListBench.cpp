@@ -26,6 +26,7 @@
 
 #include <QBuffer>
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QImage>
 #include <QPainter>
@@ -161,16 +162,33 @@ void BM_PullDownListIconScroll(benchmark::State& state) {
         const auto before = memoryKiB();
         double y = 0;
         qint64 steps = 0;
+        qint64 withNetworkNs = 0;
+        QPair<double, double> halfway{0, 0};
+        const qint64 half = state.max_iterations / 2;
+        QElapsedTimer whole;
         for (auto _ : state) {
+            whole.start();
             y += 37;
             if (y > max) y = 0;
             g->setVerticalScrollPosition(y);
-            // The icons draw at the next turn, and the pictures that came meanwhile land.
-            QCoreApplication::processEvents();
+            // The icons of the rows that came into view draw now, as at the next display update.
+            for (ItemRenderer* r : g->renderersInView())
+                if (auto* icon = r->findChild<ContactIcon*>()) icon->validateNow();
             if (paint) g->render(&frame);
-            ++steps;
+            // The loopback server runs in this thread: its work, the replies and their decoding
+            // are counted apart from the step.
+            state.PauseTiming();
+            QCoreApplication::processEvents();
+            withNetworkNs += whole.nsecsElapsed();
+            state.ResumeTiming();
+            if (++steps == half) {
+                state.PauseTiming();
+                halfway = memoryKiB();
+                state.ResumeTiming();
+            }
         }
         const auto after = memoryKiB();
+        state.counters["step_with_server_us"] = steps ? withNetworkNs / 1000.0 / steps : 0;
         state.counters["items"] = items.length();
         state.counters["rows_created"] = g->renderersCreated();
         state.counters["icons_created"] = iconsMade;
@@ -179,11 +197,14 @@ void BM_PullDownListIconScroll(benchmark::State& state) {
         state.counters["pictures_asked"] = static_cast<double>(w.server.requests().size());
         state.counters["cache_entries"] = WcfImageCache::Instance().size();
         state.counters["rss_growth_MiB"] = (after.first - before.first) / 1024;
+        // Once the picture cache is full, scrolling past more rows must not grow the process.
+        state.counters["rss_growth_2nd_half_MiB"] = (after.first - halfway.first) / 1024;
         state.counters["peak_rss_MiB"] = after.second / 1024;
         list->setDataProvider(nullptr);
     }
     DesignMetrics::setScale(savedScale);
 }
-BENCHMARK(BM_PullDownListIconScroll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(3);
+// 6000 steps scroll past about 2000 rows, ten times the picture cache's 200 entries.
+BENCHMARK(BM_PullDownListIconScroll)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->Iterations(6000);
 
 } // namespace
