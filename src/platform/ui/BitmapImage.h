@@ -42,6 +42,10 @@ private:
     QString _scaleMode = QStringLiteral("letterbox");
     ContentCache* _cache = nullptr;
     QPainterPath _clip;
+    void render() const;
+    mutable QImage _rendered;
+    mutable qint64 _renderedKey = 0;
+    mutable bool _renderedStale = true;
 };
 
 } // namespace platform
