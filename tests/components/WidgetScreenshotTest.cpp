@@ -170,8 +170,12 @@ TEST_F(WidgetScreenshotTest, APullDownListMidRefresh) {
         const QRect name = row->name->geometry();
         EXPECT_LE(name.right(), row->width()) << row->name->text().toStdString();
         EXPECT_GE(name.left(), row->icon->geometry().right()) << "never over the icon";
-        if (row->name->text().startsWith(u"Bernadette")) EXPECT_TRUE(row->name->isTruncated());
-        if (row->name->text().startsWith(u"<b>")) EXPECT_EQ(row->name->text(), QStringLiteral("<b>Not bold</b> Ed"));
+        if (row->name->text().startsWith(u"Bernadette")) {
+            EXPECT_TRUE(row->name->isTruncated());
+        }
+        if (row->name->text().startsWith(u"<b>")) {
+            EXPECT_EQ(row->name->text(), QStringLiteral("<b>Not bold</b> Ed"));
+        }
     }
     save(stage.get(), QStringLiteral("PullDownListRefreshing.png"));
     list->setDataProvider(nullptr);
