@@ -316,6 +316,17 @@ TEST_F(LifecycleTest, ClosingTheWindowIsAnExitWithCode0) {
     EXPECT_TRUE(main->window()->isVisible());
 }
 
+TEST_F(LifecycleTest, TheBackKeyOnTheHomepageLeavesTheApplicationThroughTheExitHandling) {
+    storePreferences(true, QStringLiteral("127.0.0.1"), QStringLiteral("9"));
+    startMain();
+    advance(1500);
+    ASSERT_EQ(selected(), Main::TAB_HOMEPAGE);
+    ASSERT_NE(activeAs<HomepageView>(), nullptr);
+    main->stage()->dispatchBackKey();
+    EXPECT_EQ(exitCodes, QList<int>{0});
+    EXPECT_EQ(countLines("Main.onExit:  ----------------------------- APPLICATION EXITING"), 1);
+}
+
 TEST_F(LifecycleTest, OnlyTheFirstInvocationCounts) {
     storePreferences(true, QStringLiteral("127.0.0.1"), QStringLiteral("9"));
     startMain();
