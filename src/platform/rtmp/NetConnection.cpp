@@ -31,8 +31,11 @@ RtmpMessage control(quint8 type, quint32 value) {
 NetConnection::NetConnection(QObject* parent) : QObject(parent) {}
 
 NetConnection::~NetConnection() {
+    *_alive = false;
     ++_generation;
     dropSocket();
+    // Streams are children and go after this body; they must not call back into it.
+    for (NetStream* s : findChildren<NetStream*>(Qt::FindDirectChildrenOnly)) s->_connection = nullptr;
 }
 
 void NetConnection::connect(const QString& url, const QVariantList& args) {
@@ -259,8 +262,8 @@ void NetConnection::close() {
     dropSocket();
     if (was) {
         const quint64 gen = _generation;
-        callLater(this, [this, gen] {
-            if (gen == _generation) status(QStringLiteral("NetConnection.Connect.Closed"), QStringLiteral("status"));
+        callLater(this, [this, gen, alive = _alive] {
+            if (*alive && gen == _generation) status(QStringLiteral("NetConnection.Connect.Closed"), QStringLiteral("status"));
         });
     }
 }

@@ -111,6 +111,8 @@ private:
     std::map<double, QPointer<NetStream>> _pendingStreams;
     std::map<quint32, QPointer<NetStream>> _streams;
     quint64 _generation = 0;
+    // Read by deferred work, which may run while the object's base is being torn down.
+    std::shared_ptr<bool> _alive = std::make_shared<bool>(true);
 };
 
 } // namespace platform::rtmp
