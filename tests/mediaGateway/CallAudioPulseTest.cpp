@@ -9,6 +9,9 @@
 #include "mediaGateway/MicrophoneSender.h"
 #include "mediaGateway/SpeakerReceiver.h"
 #include "platform/media/Microphone.h"
+#include "platform/media/SpeexPlayer.h"
+
+#include <iostream>
 
 #include <QFile>
 #include <QMediaDevices>
@@ -119,6 +122,10 @@ TEST(CallAudioChild, DISABLED_BothStreams) {
                              QStringLiteral("1"), QStringLiteral("-y"), sent});
     ASSERT_TRUE(pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, 20000));
     pumpUntil([] { return false; }, 500);
+    auto* player = speaker.stream(QStringLiteral("1"))->stream->findChild<platform::media::SpeexPlayer*>();
+    ASSERT_NE(player, nullptr);
+    std::cout << "speaker: packets " << player->packetsReceived() << ", frames concealed " << player->framesConcealed()
+              << ", last delay " << player->lastPlayoutDelayMs() << " ms" << std::endl;
     recorder.terminate();
     recorder.waitForFinished(3000);
     speaker.close(QStringLiteral("1"));
@@ -136,6 +143,9 @@ TEST(CallAudioChild, DISABLED_BothStreams) {
     const std::vector<qint16> played = readRaw(heard);
     ASSERT_GE(played.size(), 32000u);
     const std::vector<qint16> lastSecond(played.end() - 16000, played.end());
-    EXPECT_NEAR(dominantFrequency(lastSecond, 16000), 600, 10);
-    EXPECT_GT(rms(lastSecond), 500);
+    std::string profile;  // the level of each 100 ms of the recording, to tell gaps from noise
+    for (size_t at = 0; at + 1600 <= played.size(); at += 1600)
+        profile += std::to_string(static_cast<int>(rms(std::vector<qint16>(played.begin() + at, played.begin() + at + 1600)))) + " ";
+    EXPECT_NEAR(dominantFrequency(lastSecond, 16000), 600, 10) << profile;
+    EXPECT_GT(rms(lastSecond), 500) << profile;
 }

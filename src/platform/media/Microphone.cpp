@@ -230,6 +230,7 @@ void Microphone::onCaptureReady() {
 }
 
 void Microphone::pushCapture(const qint16* samples, int count) {
+    _capturedAt = Clock::elapsedMs();
     const int frame = _codecState->frameSamples();
     _pending.insert(_pending.end(), samples, samples + count);
     size_t at = 0;
@@ -298,7 +299,7 @@ void Microphone::processFrame(qint16* frame) {
     }
     QByteArray packet = _codecState->encode(_packetFrames.data(), frames);
     _packetFrames.clear();
-    emit packetReady(packet, durationMs, Clock::elapsedMs());
+    emit packetReady(packet, durationMs, _capturedAt);
 }
 
 } // namespace platform::media

@@ -105,6 +105,7 @@ private:
     int _activity = 0;
     int _attachCount = 0;
     qint64 _quietMs = 0;
+    qint64 _capturedAt = 0;
 
     std::unique_ptr<SpeexCodec> _codecState;
     void* _echo = nullptr;

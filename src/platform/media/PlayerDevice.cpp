@@ -16,9 +16,10 @@ qint64 PlayerDevice::readData(char* data, qint64 maxSize) {
     qint64 done = 0;
     while (done < maxSize) {
         if (_framePos >= _frame.size()) {
-            // Hand out whole frames only when the output asks for at least one, so that the
-            // jitter buffer is not drained ahead of the output's own buffer.
-            if (done > 0 && maxSize - done < _player->frameSamples() * 2) break;
+            // Hand out whole frames only when the output asks for at least one, and when the
+            // output asks for several at once (a sound server filling its buffer), only those
+            // that have arrived: silence goes out only when nothing at all is there.
+            if (done > 0 && (maxSize - done < _player->frameSamples() * 2 || _player->bufferedFrames() == 0)) break;
             _frame.resize(_player->frameSamples() * 2);
             _player->readFrame(reinterpret_cast<qint16*>(_frame.data()));
             _framePos = 0;

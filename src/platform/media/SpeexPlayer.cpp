@@ -97,7 +97,7 @@ void SpeexPlayer::start(const QAudioDevice& device) {
     f.setChannelCount(1);
     f.setSampleFormat(QAudioFormat::Int16);
     _sink = new QAudioSink(dev, f, this);
-    _sink->setBufferSize(f.bytesForDuration(40000));  // 40 ms of output buffer
+    _sink->setBufferSize(f.bytesForDuration(kOutputBufferMs * 1000));
     _sink->setVolume(1.0);
     _device = new PlayerDevice(this);
     _device->open(QIODevice::ReadOnly);

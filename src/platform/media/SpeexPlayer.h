@@ -21,6 +21,8 @@ class SpeexPlayer : public QObject {
     Q_OBJECT
 public:
     static constexpr int kFrameMs = 20;
+    // The output device's buffer: what the device holds beyond the jitter buffer.
+    static constexpr int kOutputBufferMs = 40;
 
     // rateHz 16000 (wideband, the FLV Speex rate) or 8000.
     explicit SpeexPlayer(int rateHz = 16000, QObject* parent = nullptr);
