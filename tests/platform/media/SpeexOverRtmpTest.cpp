@@ -98,7 +98,7 @@ TEST_F(SpeexOverRtmp, StreamPublishedByFfmpegPlaysThroughTheJitterBuffer) {
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(_ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("sine=frequency=700:sample_rate=16000:duration=8"), QStringLiteral("-c:a"),
+                           ffmpegTone(700, 8), QStringLiteral("-c:a"),
                            QStringLiteral("libspeex"), QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"),
                            QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("flv"), _nginx.url() + QStringLiteral("/in")});
     ASSERT_TRUE(ffmpeg.waitForStarted(5000));
