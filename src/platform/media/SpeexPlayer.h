@@ -22,10 +22,10 @@ class SpeexPlayer : public QObject {
 public:
     static constexpr int kFrameMs = 20;
     // The output device's buffer: what the device holds beyond the jitter buffer.
-    static constexpr int kOutputBufferMs = 40;
+    static constexpr int kOutputBufferMs = 30;
     // Frames held at most: after a stall of the network or of this thread, what came in a burst
     // beyond this is skipped, so that the call's delay does not grow by the stall.
-    static constexpr int kMaxBufferedFrames = 6;
+    static constexpr int kMaxBufferedFrames = 5;
 
     // rateHz 16000 (wideband, the FLV Speex rate) or 8000.
     explicit SpeexPlayer(int rateHz = 16000, QObject* parent = nullptr);
