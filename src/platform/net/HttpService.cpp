@@ -65,7 +65,7 @@ TlsFailure describe(const QList<QSslError>& errors, const QSslCertificate& peer)
     }
     failure.errors = reasons.join(QStringLiteral("; "));
     if (!cert.isNull()) {
-        failure.thumbprint = QString::fromLatin1(cert.digest(QCryptographicHash::Sha1).toHex().toUpper());
+        failure.thumbprint = HttpService::thumbprintOf(cert);
         failure.issuer = distinguishedName(cert, true);
         failure.subject = distinguishedName(cert, false);
     }
@@ -154,7 +154,13 @@ std::shared_ptr<AsyncToken> HttpService::send(const std::optional<QByteArray>& b
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
     connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
         auto it = _pending.find(reply);
-        if (it != _pending.end()) it.value()->tls = describe(errors, reply->sslConfiguration().peerCertificate());
+        if (it == _pending.end()) return;
+        const QSslCertificate presented = reply->sslConfiguration().peerCertificate();
+        if (_acceptor && !presented.isNull() && _acceptor(presented)) {
+            reply->ignoreSslErrors(errors);  // exactly these errors, for this certificate only
+            return;
+        }
+        it.value()->tls = describe(errors, presented);
     });
     if (_requestTimeout > 0) {
         pending->timer = new Timer(_requestTimeout * 1000, 1, this);
@@ -215,6 +221,12 @@ void HttpService::finish(QNetworkReply* reply) {
     logger().debug(QStringLiteral("HttpService.fault: %1 status %2 %3").arg(id).arg(fault.statusCode).arg(fault.faultDetail));
     p->token->applyFault(FaultEvent{fault, p->token});
 }
+
+QString HttpService::thumbprintOf(const QSslCertificate& certificate) {
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha1).toHex().toUpper());
+}
+
+void HttpService::clearConnectionCache() { _manager->clearConnectionCache(); }
 
 void HttpService::setLoginCredentialsForHost(const QString& host, int port, const QString& user, const QString& password) {
     loginCredentials().insert(hostKey(host, port), Credentials{user, password});
