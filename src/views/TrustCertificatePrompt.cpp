@@ -57,7 +57,17 @@ TrustCertificatePrompt::TrustCertificatePrompt(QWidget* parent)
     _lblTitle->setText(text("TrustCertificateTitle"));
     _lblMessage->setText(text("TrustCertificateMessage"));
     _rows->setObjectName(QStringLiteral("contentScroller"));
-    for (ConfigItem* row : {_cfgSubject, _cfgIssuer, _cfgThumprint}) row->setParent(_rows);
+    for (ConfigItem* row : {_cfgSubject, _cfgIssuer, _cfgThumprint}) {
+        row->setParent(_rows);
+        row->hide();  // holds the row's caption and value; shown through the labels below
+        auto* caption = new platform::Label(_rows);
+        PopUpLayout::setUpTextPart(caption, row->objectName() + QStringLiteral("Caption"), QStringLiteral("popupTitle"));
+        caption->setText(row->label());
+        _captions.append(caption);
+        auto* value = new platform::Label(_rows);
+        PopUpLayout::setUpTextPart(value, row->objectName() + QStringLiteral("Value"), QStringLiteral("popupMessage"));
+        _values.append(value);
+    }
     _lblConfirm->setObjectName(QStringLiteral("lblConfirm"));
     _lblConfirm->setStyleName(QStringLiteral("popupButton popupDefaultButton"));
     _lblConfirm->setLabel(text("TrustCertificateConfirm"));
@@ -89,6 +99,17 @@ void TrustCertificatePrompt::show(const CertificateException& certificate) {
     _cfgSubject->setValue(certificate.Subject.isNull() ? QVariant() : QVariant(formatName(certificate.Subject)));
     _cfgIssuer->setValue(certificate.Issuer.isNull() ? QVariant() : QVariant(formatName(certificate.Issuer)));
     _cfgThumprint->setValue(certificate.Thumbprint);
+    const QList<ConfigItem*> rows{_cfgSubject, _cfgIssuer, _cfgThumprint};
+    for (int i = 0; i < rows.size(); ++i) {
+        // Thumbprints in pairs, so the eye can follow them.
+        QString v = rows[i]->value().toString();
+        if (rows[i] == _cfgThumprint) {
+            QStringList pairs;
+            for (qsizetype k = 0; k < v.size(); k += 2) pairs << v.mid(k, 2);
+            v = pairs.join(QLatin1Char(' '));
+        }
+        _values[i]->setText(v);
+    }
     platform::View* view = AppShell::current() ? AppShell::current()->activeView() : nullptr;
     if (!view) {
         if (Main::exists())
@@ -149,7 +170,8 @@ int TrustCertificatePrompt::measuredHeight(int width) const {
     const int inner = width - DesignMetrics::px(styleNumber(QStringLiteral("paddingLeft"), 0)) -
                       DesignMetrics::px(styleNumber(QStringLiteral("paddingRight"), 0));
     int rows = 0;
-    for (ConfigItem* row : {_cfgSubject, _cfgIssuer, _cfgThumprint}) rows += std::max(row->heightForWidth(inner), row->sizeHint().height());
+    for (platform::Label* caption : _captions) rows += PopUpLayout::partHeight(caption, inner);
+    for (platform::Label* value : _values) rows += PopUpLayout::partHeight(value, inner) + DesignMetrics::px(GAP) / 2;
     const int buttons = std::max(_lblConfirm->sizeHint().height(), _lblCancel->sizeHint().height());
     const int total = pad + PopUpLayout::partHeight(_lblTitle, inner) + PopUpLayout::partHeight(_lblMessage, inner) + rows +
                       buttons + 3 * DesignMetrics::px(GAP);
@@ -181,10 +203,14 @@ bool TrustCertificatePrompt::eventFilter(QObject* watched, QEvent* event) {
         } else if (watched == _rows) {
             int y = 0;
             const int w = _rows->width();
-            for (ConfigItem* row : {_cfgSubject, _cfgIssuer, _cfgThumprint}) {
-                const int h = std::max(row->heightForWidth(w), row->sizeHint().height());
-                row->setGeometry(0, y, w, h);
-                y += h;
+            const QList<ConfigItem*> rows{_cfgSubject, _cfgIssuer, _cfgThumprint};
+            for (int i = 0; i < rows.size(); ++i) {
+                const int caption = PopUpLayout::partHeight(_captions[i], w);
+                _captions[i]->setGeometry(0, y, w, caption);
+                y += caption;
+                const int h = PopUpLayout::partHeight(_values[i], w);
+                _values[i]->setGeometry(0, y, w, h);
+                y += h + DesignMetrics::px(GAP) / 2;
             }
         } else if (watched == _buttonRow) {
             const int bgap = DesignMetrics::px(BUTTON_GAP);

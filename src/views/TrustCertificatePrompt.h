@@ -59,6 +59,10 @@ private:
     ConfigItem* _cfgSubject;
     ConfigItem* _cfgIssuer;
     ConfigItem* _cfgThumprint;
+    // The rows' values in full, wrapped under each caption: a user compares them character by
+    // character, so none may be cut short.
+    QList<platform::Label*> _values;
+    QList<platform::Label*> _captions;
     QWidget* _buttonRow;
     platform::Button* _lblConfirm;
     platform::Button* _lblCancel;
