@@ -95,6 +95,7 @@ private:
     QNetworkAccessManager* _manager;
     QHash<QNetworkReply*, std::shared_ptr<Pending>> _pending;
     CertificateAcceptor _acceptor;
+    QHash<QString, TlsFailure> _lastTlsFailure;  // by origin
 };
 
 } // namespace platform::net
