@@ -6,6 +6,7 @@
 #include "QSVServiceMonitor.h"
 #include "SocketTest.h"
 #include "WCF.h"
+#include "WcfClient.h"
 #include "dto/ClientSession.h"
 #include "httpProxy/AndroidHttpService.h"
 #include "logging/LogHelper.h"
@@ -35,6 +36,7 @@ void runSocketTest(int timeout, bool firstSuccess, std::function<void(SocketTest
 } // namespace
 
 void ConnectionServices::install() {
+    WcfClient::setUseHttpsProxy(true);
     WCF::Hooks& hooks = WCF::hooks();
     hooks.createMonitor = [](int identifier, const QString& url, IQSVServiceMonitorDelegate* delegate) {
         auto monitor = std::make_shared<QSVServiceMonitor>(identifier, url, delegate);

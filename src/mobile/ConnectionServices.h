@@ -3,7 +3,8 @@
 #include <QString>
 #include <functional>
 
-// Plugs the reachability monitors, the start-up and iOS connect tests and the push handler into
+// Turns the HTTPS proxy on for the REST client's requests (Android) and plugs the reachability
+// monitors, the start-up and iOS connect tests and the push handler into
 // the REST client (WCF's hooks), and the push handler's and the HTTPS proxy's trust into the
 // developer reset. The application calls install() once at start-up, after the host's native
 // sides are registered; the trust prompts are plugged in by the ui library's side.

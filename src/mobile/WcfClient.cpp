@@ -25,8 +25,10 @@ QString preferredLanguage() { return QLocale::system().uiLanguages().value(0); }
 
 // On Android the requests travel through the HTTPS proxy extension. Should the extension be
 // missing, the platform's own client carries them rather than none at all.
+bool g_useHttpsProxy = false;
+
 std::unique_ptr<HttpService> makeProxyOrPlain() {
-    if (HttpProxy::isSupported()) {
+    if (g_useHttpsProxy && HttpProxy::isSupported()) {
         try {
             HttpProxy::Instance();
             return std::make_unique<AndroidHttpService>();
@@ -45,6 +47,8 @@ std::unique_ptr<HttpService> makeTransport(int timeoutSeconds) {
 }
 
 } // namespace
+
+void WcfClient::setUseHttpsProxy(bool use) { g_useHttpsProxy = use; }
 
 WcfClient::WcfClient(QString primary, QString secondary, const QString& port, int timeoutSeconds)
     : primaryHost(std::move(primary)),

@@ -1,6 +1,7 @@
 // The certificate trust prompt end to end over real TLS, and the popups that pushes open.
 #include "ShellFixture.h"
 
+#include "ConnectionServices.h"
 #include "NotificationHandler.h"
 #include "Preferences.h"
 #include "StoredTypes.h"
@@ -55,6 +56,7 @@ protected:
         platform::ane::ExtensionRegistry::registerNativeSide(
             platform::ane::host::HostHttpsProxy::ExtensionId,
             [](const QString&) { return std::make_unique<platform::ane::host::HostHttpsProxy>(); });
+        ConnectionServices::install();
         TrustCertificatePrompt::install();
         ASSERT_NE(server.start(), 0);
         Preferences& prefs = Preferences::GetCurrentPreferences(QStringLiteral("test"));
