@@ -187,6 +187,7 @@ TEST_F(PushTest, ACallRoutingAlertShowsItsTextForFiveSeconds) {
 
 TEST_F(PushTest, TheAppWasBroughtUpOnlyWithinASecondOfActivation) {
     signIn();
+    platform::Clock::useVirtual();  // "now" stands still between the activation and the message
     for (const auto& [ms, opens] : QList<QPair<int, bool>>{{999, true}, {1000, false}}) {
         seen.clear();
         lastActivated = platform::Clock::now().addMSecs(-ms);
