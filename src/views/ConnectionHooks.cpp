@@ -3,6 +3,7 @@
 #include "ConnectionServices.h"
 #include "Main.h"
 #include "NotificationHandler.h"
+#include "platform/ane/ExtensionRegistry.h"
 #include "platform/events/Event.h"
 #include "views/CallHistoryView.h"
 #include "views/ChatConversationView.h"
@@ -33,4 +34,15 @@ void ConnectionHooks::install(Main& main) {
     };
     h.lastActivated = [m] { return m ? m->lastActivated : QDateTime(); };
     main.neighbours().updateUserNotifications = [] { NotificationHandler::Instance().updateUserNotifications(); };
+    // The push stand-in needs no application set-up of its own: it is there when its native
+    // side is.
+    main.neighbours().cloudMessagingSetUp = []() -> std::optional<bool> {
+        if (!platform::ane::ExtensionRegistry::hasNativeSide(NotificationHandler::PUSH_EXTENSION_ID)) return std::nullopt;
+        return true;
+    };
+    // The race reads Host, RemoteHost and WcfPort from the preferences itself: the same hosts.
+    main.neighbours().startupHostTest = [](const QStringList&, int, int,
+                                           std::function<void(const QString& connectedHost)> completed) {
+        ConnectionServices::pickStartupHost(std::move(completed));
+    };
 }
