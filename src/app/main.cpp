@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "views/ConnectionHooks.h"
 #include "logging/LogHelper.h"
 #include "platform/runtime/GuardedApplication.h"
 #include "platform/runtime/NativeApplication.h"
@@ -49,6 +50,7 @@ int main(int argc, char* argv[]) {
 
         LogHelper::info(QStringLiteral("main: starting {0}"), QApplication::applicationName());
         Main shell;
+        ConnectionHooks::install(shell);
         shell.start(QApplication::arguments());
 
         if (parser.isSet(quitAfter)) {

@@ -104,6 +104,7 @@ void WCF::resetInstance() {
     g_instance = nullptr;
     certTrustRequested = false;
     hooks() = Hooks{};
+    WcfClient::setUseHttpsProxy(false);
 }
 
 WCF::Hooks& WCF::hooks() {

@@ -27,6 +27,11 @@ public:
     WcfClient(const WcfClient&) = delete;
     WcfClient& operator=(const WcfClient&) = delete;
 
+    // Whether clients built from now on send through the HTTPS proxy extension where it is
+    // supported (Android). The application turns it on at start-up, once the extension's
+    // native side is registered; off, the platform's own client carries every request.
+    static void setUseHttpsProxy(bool use);
+
     QString primaryHost;    // host of each first attempt
     QString secondaryHost;  // host of the one retry; none when empty
 
