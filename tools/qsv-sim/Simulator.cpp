@@ -2,6 +2,7 @@
 
 #include "Endpoints.h"
 #include "Listener.h"
+#include "PushDelivery.h"
 #include "PushMessage.h"
 
 #include <QJsonArray>
@@ -67,6 +68,13 @@ void Simulator::addListener(std::unique_ptr<Listener> listener) {
         listener->start(_primary->address(), &why);
     }
     _listeners.push_back(std::move(listener));
+}
+
+void Simulator::deliverPushesTo(const QString& endpointPath) {
+    delete _push;
+    _push = new PushDelivery(endpointPath, this);
+    connect(_push, &PushDelivery::delivered, this, &Simulator::pushAnswered);
+    connect(this, &Simulator::pushPosted, _push, [this](const QString&, const QByteArray& message) { _push->deliver(message); });
 }
 
 QList<QsvServer*> Simulator::hostsNamed(const QString& which) {

@@ -14,6 +14,7 @@
 namespace qsvsim {
 
 class Listener;
+class PushDelivery;
 
 // The whole simulated QSV server: one company served by a primary and a remote host on the same
 // port of two loopback addresses, the extra listeners registered with it, the company's own
@@ -52,12 +53,17 @@ public:
     // the events are those of the "event" command. False when the text cannot be read.
     bool scheduleEvents(const QString& timeline, QString* error);
 
+    // From now on every push message goes to the push endpoint of a client on this machine.
+    void deliverPushesTo(const QString& endpointPath);
+
     // What the "help" command prints.
     static QString usage();
 
 Q_SIGNALS:
     // A push message the server posts for one of its events (see PushMessage), with its type.
     void pushPosted(const QString& type, const QByteArray& message);
+    // What the client's push endpoint answered to one message (see PushDelivery).
+    void pushAnswered(const QByteArray& message, const QString& answer);
 
 private:
     QString event(const QStringList& words);
@@ -67,6 +73,7 @@ private:
     std::unique_ptr<QsvServer> _primary;
     std::unique_ptr<QsvServer> _remote;
     std::vector<std::unique_ptr<Listener>> _listeners;
+    PushDelivery* _push = nullptr;
     quint16 _port = 0;
     bool _started = false;
     int _nextColleague = 0;

@@ -48,7 +48,10 @@ int main(int argc, char* argv[]) {
                                     QStringLiteral("timeline"));
     const QCommandLineOption run(QStringLiteral("command"), QStringLiteral("A control line to run at start (repeatable)."),
                                  QStringLiteral("line"));
-    parser.addOptions({port, address, remote, data, certificate, key, events, run});
+    const QCommandLineOption push(QStringLiteral("push-endpoint"),
+                                  QStringLiteral("Deliver pushes to the client's push endpoint (a local socket)."),
+                                  QStringLiteral("path"));
+    parser.addOptions({port, address, remote, data, certificate, key, events, run, push});
     parser.process(app);
 
     QString error;
@@ -68,6 +71,12 @@ int main(int argc, char* argv[]) {
     QObject::connect(&simulator, &qsvsim::Simulator::pushPosted, [](const QString& type, const QByteArray& message) {
         say(QStringLiteral("push %1 %2").arg(type, QString::fromUtf8(message)));
     });
+    if (parser.isSet(push)) {
+        simulator.deliverPushesTo(parser.value(push));
+        QObject::connect(&simulator, &qsvsim::Simulator::pushAnswered, [](const QByteArray&, const QString& answer) {
+            say(QStringLiteral("push answered %1").arg(answer));
+        });
+    }
     qsvsim::Simulator::Options options;
     options.port = quint16(portNumber);
     options.address = parser.value(address);
