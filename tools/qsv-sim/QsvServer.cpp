@@ -15,6 +15,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <sys/socket.h>
+
 namespace qsvsim {
 
 namespace {
@@ -157,6 +159,18 @@ void QsvServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket) { 
 
 void QsvServer::answer(QTcpSocket* socket, const Reply& reply) {
     if (reply.drop) {
+        if (reply.dropKind == Reply::Drop::Close) {
+            socket->disconnectFromHost();
+            return;
+        }
+        if (reply.dropKind == Reply::Drop::Reset) {
+            // A zero linger time makes the kernel answer the close with RST instead of FIN.
+            const qintptr fd = socket->socketDescriptor();
+            if (fd >= 0) {
+                const struct linger now {1, 0};
+                ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            }
+        }
         socket->abort();
         return;
     }
@@ -188,6 +202,7 @@ Reply QsvServer::replyFor(const RecordedRequest& request) {
     if (fault->status != 0 && !fault->body.trimmed().startsWith('{')) reply.contentType = "text/plain; charset=utf-8";
     reply.delayMs = fault->delayMs;
     reply.drop = fault->drop;
+    reply.dropKind = fault->drop ? fault->dropKind : Reply::Drop::None;
     return reply;
 }
 

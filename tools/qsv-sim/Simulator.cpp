@@ -90,7 +90,7 @@ QString Simulator::usage() {
         "  status\n"
         "  down primary|remote|both         refuse connections, as a host that has gone away\n"
         "  up primary|remote|both           listen again on the same port\n"
-        "  fault ENDPOINT|* [delay=MS] [status=N] [drop] [host=primary|remote|both] [body=TEXT...]\n"
+        "  fault ENDPOINT|* [delay=MS] [status=N] [drop|reset|close] [host=primary|remote|both] [body=TEXT...]\n"
         "                                   ENDPOINT is a client operation, e.g. GetUser, SendChatMessage\n"
         "  clear ENDPOINT|*|all [host=...]   switch a fault off\n"
         "  event chat [COLLEAGUE-ID [TEXT...]] | missed [COLLEAGUE-ID] | voicemail | presence [PROFILE-ID [INFO...]]\n"
@@ -129,6 +129,8 @@ QString Simulator::command(const QString& line) {
             const QString w = words.takeFirst();
             bool good = true;
             if (w == QLatin1String("drop")) fault.drop = true;
+            else if (w == QLatin1String("reset")) fault.drop = true, fault.dropKind = Reply::Drop::Reset;
+            else if (w == QLatin1String("close")) fault.drop = true, fault.dropKind = Reply::Drop::Close;
             else if (w.startsWith(QLatin1String("delay="))) fault.delayMs = w.mid(6).toInt(&good);
             else if (w.startsWith(QLatin1String("status="))) fault.status = w.mid(7).toInt(&good);
             else if (w.startsWith(QLatin1String("host="))) host = w.mid(5);
