@@ -380,8 +380,9 @@ QJsonObject Company::conversationRecord(const Conversation& c) const {
 
 QJsonArray Company::conversations() const {
     QList<const Conversation*> shown;
+    // A conversation only asked for by id has no message yet, and a real server lists none such.
     for (const Conversation& c : _conversations)
-        if (!c.hidden) shown.append(&c);
+        if (!c.hidden && !c.messages.isEmpty()) shown.append(&c);
     auto lastAt = [](const Conversation* c) {
         return c->messages.isEmpty() ? 0.0 : c->messages.last().value(QStringLiteral("_ms")).toDouble();
     };

@@ -41,7 +41,7 @@ QByteArray Portrait::jpeg(const QString& name, const QString& key, int size) {
     painter.drawEllipse(QRectF(size * 0.3, size * 0.16, size * 0.4, size * 0.4));
     painter.drawEllipse(QRectF(size * 0.12, size * 0.6, size * 0.76, size * 0.7));
     QFont font = painter.font();
-    font.setPixelSize(qMax(8, size * 2 / 5));
+    font.setPixelSize(qMax(8, size * 34 / 100));
     font.setBold(true);
     painter.setFont(font);
     painter.setPen(Qt::white);
