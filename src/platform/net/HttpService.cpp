@@ -71,7 +71,7 @@ TlsFailure describe(const QList<QSslError>& errors, const QSslCertificate& peer)
     }
     failure.errors = reasons.join(QStringLiteral("; "));
     if (!cert.isNull()) {
-        failure.thumbprint = QString::fromLatin1(cert.digest(QCryptographicHash::Sha1).toHex().toUpper());
+        failure.thumbprint = HttpService::thumbprintOf(cert);
         failure.issuer = distinguishedName(cert, true);
         failure.subject = distinguishedName(cert, false);
     }
@@ -156,7 +156,12 @@ std::shared_ptr<AsyncToken> HttpService::send(const std::optional<QByteArray>& b
     connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
         auto it = _pending.find(reply);
         if (it == _pending.end()) return;
-        it.value()->tls = describe(errors, reply->sslConfiguration().peerCertificate());
+        const QSslCertificate presented = reply->sslConfiguration().peerCertificate();
+        if (_acceptor && !presented.isNull() && _acceptor(presented)) {
+            reply->ignoreSslErrors(errors);  // exactly these errors, for this certificate only
+            return;
+        }
+        it.value()->tls = describe(errors, presented);
         _lastTlsFailure.insert(originOf(reply->url()), *it.value()->tls);
     });
     if (_requestTimeout > 0) {
@@ -230,6 +235,12 @@ void HttpService::finish(QNetworkReply* reply) {
     logger().debug(QStringLiteral("HttpService.fault: %1 status %2 %3").arg(id).arg(fault.statusCode).arg(fault.faultDetail));
     p->token->applyFault(FaultEvent{fault, p->token});
 }
+
+QString HttpService::thumbprintOf(const QSslCertificate& certificate) {
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha1).toHex().toUpper());
+}
+
+void HttpService::clearConnectionCache() { _manager->clearConnectionCache(); }
 
 void HttpService::setLoginCredentialsForHost(const QString& host, int port, const QString& user, const QString& password) {
     loginCredentials().insert(hostKey(host, port), Credentials{user, password});
