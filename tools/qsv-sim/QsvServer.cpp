@@ -46,7 +46,11 @@ QByteArray reason(int status) {
 } // namespace
 
 QsvServer::QsvServer(Company& company, QString address, QObject* parent)
-    : QAbstractHttpServer(parent), _company(company), _address(std::move(address)) {}
+    : QAbstractHttpServer(parent), _company(company), _address(std::move(address)) {
+    // The endpoint table is compiled on first use; done here, the first request of a run is not
+    // slower than the others (two hosts racing to answer a probe must race on equal terms).
+    Endpoints::identify(QString(), QString());
+}
 
 QsvServer::~QsvServer() { stop(); }
 
