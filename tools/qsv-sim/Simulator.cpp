@@ -107,6 +107,8 @@ QString Simulator::command(const QString& line) {
     if (verb == QLatin1String("status")) {
         QString out = QStringLiteral("ok port=%1 primary=%2").arg(port()).arg(_primary->isDown() ? "down" : "up");
         if (_remote) out += QStringLiteral(" remote=%1").arg(_remote->isDown() ? "down" : "up");
+        out += QStringLiteral(" sessions=%1 primary-requests=%2").arg(_company.sessionsCreated()).arg(_primary->requests().size());
+        if (_remote) out += QStringLiteral(" remote-requests=%1").arg(_remote->requests().size());
         return out;
     }
     if (verb == QLatin1String("down") || verb == QLatin1String("up")) {

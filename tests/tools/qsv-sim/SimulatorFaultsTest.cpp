@@ -61,8 +61,8 @@ TEST_F(SimulatorFaultsTest, AFaultSwitchedOnForAnEndpointIsWhatTheClientHears) {
 
 TEST_F(SimulatorFaultsTest, AHostTakenDownRefusesConnectionsUntilItComesBack) {
     EXPECT_EQ(simulator->command(QStringLiteral("down primary")), QStringLiteral("ok"));
-    EXPECT_EQ(simulator->command(QStringLiteral("status")),
-              QStringLiteral("ok port=%1 primary=down remote=up").arg(simulator->port()));
+    EXPECT_TRUE(simulator->command(QStringLiteral("status"))
+                    .startsWith(QStringLiteral("ok port=%1 primary=down remote=up sessions=1 ").arg(simulator->port())));
     simulator->remote()->clearRequests();
     // The client's first attempt is refused, so it asks the remote host, which answers.
     EXPECT_TRUE(await(wcf().GetDndMessageList()).ok);
