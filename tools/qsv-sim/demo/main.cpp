@@ -5,12 +5,16 @@
 #include "Preferences.h"
 #include "StoredTypes.h"
 #include "UserCredentials.h"
+#include "httpProxy/AndroidHttpService.h"
+#include "platform/ane/host/HostExtensions.h"
+#include "platform/net/HttpService.h"
 #include "platform/runtime/Storage.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QSslCertificate>
 #include <cstdio>
 #include <exception>
 
@@ -38,7 +42,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("The server's port."), QStringLiteral("port"),
                                   QStringLiteral("8185"));
     const QCommandLineOption user(QStringLiteral("user"), QStringLiteral("The server user name."), QStringLiteral("name"));
-    parser.addOptions({storage, host, remote, port, user});
+    const QCommandLineOption trust(QStringLiteral("trust"),
+                                   QStringLiteral("A server certificate (PEM) to trust, as the trust prompt's Confirm does."),
+                                   QStringLiteral("file"));
+    parser.addOptions({storage, host, remote, port, user, trust});
     parser.process(app);
 
     if (!parser.isSet(storage) || !parser.isSet(host) || !parser.isSet(user))
@@ -66,6 +73,12 @@ int main(int argc, char* argv[]) {
         credentials.QsvUsername = parser.value(user);
         credentials.QsvPassword = password;
         if (!credentials.SaveToPersistence()) return fail(QStringLiteral("cannot store the credentials"));
+        if (parser.isSet(trust)) {
+            const QList<QSslCertificate> certificates = QSslCertificate::fromPath(parser.value(trust));
+            if (certificates.isEmpty()) return fail(QStringLiteral("cannot read the certificate to trust"));
+            platform::ane::registerHostExtensions();
+            AndroidHttpService::storeCertificateException(platform::net::HttpService::thumbprintOf(certificates.first()));
+        }
     } catch (const std::exception& e) {
         return fail(QString::fromUtf8(e.what()));
     }
