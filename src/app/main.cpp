@@ -1,9 +1,13 @@
+#include "ConnectionServices.h"
 #include "Main.h"
+#include "NotificationHandler.h"
 #include "logging/LogHelper.h"
 #include "platform/runtime/GuardedApplication.h"
 #include "platform/runtime/NativeApplication.h"
 #include "platform/ui/Stage.h"
 #include "platform/ui/TabbedViewNavigator.h"
+#include "views/NotificationViewNavigator.h"
+#include "views/TrustCertificatePrompt.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -53,6 +57,23 @@ int main(int argc, char* argv[]) {
 
         LogHelper::info(QStringLiteral("main: starting {0}"), QApplication::applicationName());
         Main shell;
+        // The connectivity services (monitors, start-up host race, push hand-over) and the trust
+        // prompts plug into the REST client; the push handler reaches the shell's tabs.
+        ConnectionServices::install();
+        TrustCertificatePrompt::install();
+        shell.neighbours().startupHostTest = [](const QStringList&, int, int,
+                                                std::function<void(const QString&)> completed) {
+            ConnectionServices::pickStartupHost(std::move(completed));
+        };
+        shell.neighbours().updateUserNotifications = [] { NotificationHandler::Instance().updateUserNotifications(); };
+        auto& push = NotificationHandler::hooks();
+        push.openHistoryTab = [&shell] { shell.LoadTabView(shell.tabHistory()); };
+        push.setBadges = [&shell](int chat, int history, int voicemail) {
+            shell.tabChat()->setBadge(chat);
+            shell.tabHistory()->setBadge(history);
+            shell.tabVoicemail()->setBadge(voicemail);
+        };
+        push.lastActivated = [&shell] { return shell.lastActivated; };
         shell.start(QApplication::arguments());
 
         if (parser.isSet(quitAfter)) {
