@@ -4,6 +4,9 @@
 #include "platform/runtime/GuardedApplication.h"
 #include "platform/runtime/NativeApplication.h"
 #include "platform/ui/Stage.h"
+#include "platform/ui/TabbedViewNavigator.h"
+#include "views/NotificationViewNavigator.h"
+#include "views/TrustCertificatePrompt.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -38,7 +41,10 @@ int main(int argc, char* argv[]) {
         const QCommandLineOption locale(QStringLiteral("locale"),
                                         QStringLiteral("Use <language> (en-GB, en-US, es-MX, fr-CA, ...) in place of the system's first language."),
                                         QStringLiteral("language"));
+        const QCommandLineOption screenshotTabs(QStringLiteral("screenshot-tabs"),
+                                                QStringLiteral("With --screenshot, also save a picture of each tab's first screen."));
         parser.addOption(screenshot);
+        parser.addOption(screenshotTabs);
         parser.addOption(quitAfter);
         parser.addOption(locale);
         parser.process(app);
@@ -56,12 +62,31 @@ int main(int argc, char* argv[]) {
         if (parser.isSet(quitAfter)) {
             const int ms = parser.value(quitAfter).toInt();
             const QString shotPath = parser.value(screenshot);
-            QTimer::singleShot(ms, &app, [&shell, shotPath] {
+            const bool everyTab = parser.isSet(screenshotTabs);
+            QTimer::singleShot(ms, &app, [&shell, &app, shotPath, everyTab] {
                 if (!shotPath.isEmpty() && shell.window()) {
                     QDir().mkpath(QFileInfo(shotPath).absolutePath());
                     shell.window()->grab().save(shotPath);
                 }
-                platform::NativeApplication::nativeApplication().exit(0);
+                if (!everyTab || shotPath.isEmpty() || !shell.window()) {
+                    platform::NativeApplication::nativeApplication().exit(0);
+                    return;
+                }
+                // Then each tab the user can pick, a moment after picking it, beside the first picture.
+                static const QStringList names{QStringLiteral("homepage"), QStringLiteral("contacts"),
+                                               QStringLiteral("history"), QStringLiteral("chat"),
+                                               QStringLiteral("voicemail")};
+                const QFileInfo first(shotPath);
+                for (int i = 0; i < int(names.size()); ++i) {
+                    QTimer::singleShot(i * 800, &app, [&shell, i] { shell.tabbedNavigator()->setSelectedIndex(i); });
+                    QTimer::singleShot(i * 800 + 700, &app, [&shell, first, i] {
+                        const QString path = first.absolutePath() + QLatin1Char('/') + first.completeBaseName() +
+                                             QStringLiteral("-tab-") + names.at(i) + QStringLiteral(".png");
+                        shell.window()->grab().save(path);
+                    });
+                }
+                QTimer::singleShot(int(names.size()) * 800 + 100, &app,
+                                   [] { platform::NativeApplication::nativeApplication().exit(0); });
             });
         }
         const int rc = QApplication::exec();

@@ -116,7 +116,13 @@ std::shared_ptr<platform::net::AsyncToken> WcfClient::sendOn(HttpService& transp
     }
     auto request = transport.send(body);
     if (!request) throw std::runtime_error("the transport sent nothing");
-    request->addResponder({[this](const ResultEvent& e) { onResult(e); }, [this](const FaultEvent& e) { onFault(e); }});
+    const std::weak_ptr<int> alive = _alive;
+    request->addResponder({[this, alive](const ResultEvent& e) {
+                               if (!alive.expired()) onResult(e);
+                           },
+                           [this, alive](const FaultEvent& e) {
+                               if (!alive.expired()) onFault(e);
+                           }});
     return request;
 }
 

@@ -66,4 +66,7 @@ private:
     std::unique_ptr<platform::net::HttpService> _primary;
     std::unique_ptr<platform::net::HttpService> _secondary;
     QHash<QString, std::shared_ptr<WcfAsyncToken>> _tokens;
+    // A request handed to the HTTPS proxy outlives this client (the proxy is one for the
+    // process); its answer must not reach a client that initialise has since replaced.
+    std::shared_ptr<int> _alive = std::make_shared<int>(0);
 };
