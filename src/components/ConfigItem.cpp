@@ -58,11 +58,16 @@ ConfigItem::ConfigItem(QWidget* parent)
     _chevronIcon->setSource(kChevron);
     _chevronIcon->setFixedSize(DesignMetrics::px(36), DesignMetrics::px(36));
     _textDisplay->setFrame(false);
-    QPalette palette = _textDisplay->palette();
-    palette.setColor(QPalette::Base, QColor(0xF4F5F6));
-    _textDisplay->setPalette(palette);
+    // A box of its own, its text set in from the edge.
+    _textDisplay->setStyleSheet(QStringLiteral("QLineEdit { min-height: %1px; border: %2px solid #D5DBE3;"
+                                               " border-radius: %3px; background: #F7F8FA; color: #1B2A41; }"
+                                               " QLineEdit:focus { border-color: #2A6FC9; background: #FFFFFF; }")
+                                    .arg(DesignMetrics::px(60))
+                                    .arg(std::max(1, DesignMetrics::px(2)))
+                                    .arg(DesignMetrics::px(8)));
+    _textDisplay->setTextMargins(DesignMetrics::px(TEXT_INSET), 0, DesignMetrics::px(TEXT_INSET), 0);
     _borderLine->setAutoFillBackground(true);
-    palette = _borderLine->palette();
+    QPalette palette = _borderLine->palette();
     palette.setColor(QPalette::Window, kBorder);
     _borderLine->setPalette(palette);
 
@@ -121,6 +126,9 @@ void ConfigItem::arrange() {
         _textDisplay->setEchoMode(_mode == ConfigItemMode::Password ? QLineEdit::Password : QLineEdit::Normal);
         _textDisplay->setMaxLength(_maxChars > 0 ? _maxChars : std::numeric_limits<int>::max());
         _chevronIcon->setVisible(_mode == ConfigItemMode::Label && !_isReadOnly);
+        // Beside a text box the caption keeps one width, so every box of a screen starts at the
+        // same place whatever its caption.
+        if (textBox) _labelDisplay->setFixedWidth(DesignMetrics::px(TEXT_CAPTION_WIDTH));
         applyPaddings();
         if (_mode == ConfigItemMode::Button && _labelStyle.isEmpty()) setLabelStyle(QStringLiteral("button"));
         _toggleDisplay->setSelected(_isChecked);

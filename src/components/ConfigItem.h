@@ -34,6 +34,10 @@ class ConfigItem : public platform::UIComponent {
     Q_PROPERTY(QString returnKeyLabel READ returnKeyLabel WRITE setReturnKeyLabel NOTIFY returnKeyLabelChanged)
 public:
     static constexpr int ROW_PADDING_WITH_CONTROL = 15;
+    // Design pixels: the caption's column beside a text box, so that the boxes of a screen's
+    // rows line up, and the room inside a box before its text.
+    static constexpr int TEXT_CAPTION_WIDTH = 230;
+    static constexpr int TEXT_INSET = 16;
 
     explicit ConfigItem(QWidget* parent = nullptr);
     ~ConfigItem() override;

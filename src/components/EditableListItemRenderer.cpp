@@ -9,6 +9,8 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MouseEvent.h"
 
+#include <QPainter>
+
 using platform::DesignMetrics;
 
 namespace {
@@ -21,6 +23,8 @@ EditableListItemRenderer::EditableListItemRenderer(QWidget* parent)
     : ItemRenderer(parent), _label(new platform::Label), _tick(new platform::BitmapImage),
       _btnInfo(new platform::Button) {
     setAutoDrawBackground(true);
+    // The list draws the hover and selection; the style "listRow" keeps them light.
+    setStyleName(QStringLiteral("listRow"));
     _label->setObjectName(QStringLiteral("labelDisplay"));
     _label->setPercentWidth(100);
     _tick->setObjectName(QStringLiteral("tick"));
@@ -55,6 +59,14 @@ void EditableListItemRenderer::stateChanged(const QString&, const QString& newSt
 
 QSize EditableListItemRenderer::measure() const {
     return QSize(_label->sizeHint().width() + DesignMetrics::px(36 + 68 + 90), DesignMetrics::px(ROW_HEIGHT));
+}
+
+void EditableListItemRenderer::paintEvent(QPaintEvent* event) {
+    ItemRenderer::paintEvent(event);
+    // A hairline between the rows.
+    QPainter p(this);
+    p.fillRect(QRect(0, height() - std::max(1, DesignMetrics::px(1)), width(), std::max(1, DesignMetrics::px(1))),
+               styleColor(QStringLiteral("borderColor"), QColor(0xE0E2E4)));
 }
 
 void EditableListItemRenderer::onEditClick(platform::Event& event) {

@@ -27,6 +27,7 @@ protected:
     void dataChanged() override;
     void stateChanged(const QString& oldState, const QString& newState) override;
     QSize measure() const override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void onEditClick(platform::Event& event);

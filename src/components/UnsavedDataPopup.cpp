@@ -10,9 +10,13 @@
 #include "platform/ui/PopUpEvent.h"
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/Stage.h"
-#include "platform/ui/VerticalLayout.h"
 #include "platform/ui/View.h"
 #include "skins/PopupSkin.h"
+#include "views/PopUpLayout.h"
+#include "views/PopUpMessage.h"
+
+#include <QEvent>
+#include <QLayout>
 
 #include <exception>
 
@@ -31,7 +35,7 @@ platform::Label* actionLabel(const QString& caption, bool strong) {
     auto* label = new platform::Label(caption);
     // Labels let taps through by default; these answer them.
     label->setAttribute(Qt::WA_TransparentForMouseEvents, false);
-    label->setMinimumHeight(DesignMetrics::px(kActionHeight));
+    label->setFixedHeight(DesignMetrics::px(kActionHeight));
     label->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
     label->setStyle(QStringLiteral("color"), QColor(0x00A1E0));
     if (strong) label->setStyle(QStringLiteral("fontWeight"), QStringLiteral("bold"));
@@ -41,7 +45,8 @@ platform::Label* actionLabel(const QString& caption, bool strong) {
 } // namespace
 
 UnsavedDataPopup::UnsavedDataPopup(QWidget* parent)
-    : PopUp(parent), _lblMessage(new platform::Label), _lblSave(actionLabel(text("UnsavedDataPopup_Save"), true)),
+    : PopUp(parent), _lblMessage(new platform::Label), _messageArea(new PopUpMessage(_lblMessage)),
+      _lblSave(actionLabel(text("UnsavedDataPopup_Save"), true)),
       _lblDiscard(actionLabel(text("UnsavedDataPopup_Discard"), false)),
       _lblCancel(actionLabel(text("UnsavedDataPopup_Cancel"), false)) {
     setStyleName(QStringLiteral("popup"));
@@ -52,14 +57,12 @@ UnsavedDataPopup::UnsavedDataPopup(QWidget* parent)
     _lblMessage->setMaxDisplayedLines(0);
     _lblMessage->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
 
-    auto* column = new platform::VerticalLayout;
-    column->setPaddings(DesignMetrics::px(kPadding), DesignMetrics::px(kPadding), DesignMetrics::px(kPadding), 0);
-    column->setCrossAlign(platform::BoxLayout::Align::Justify);
-    setContentLayout(column);
-    addElement(_lblMessage);
+    delete contentGroup()->layout();
+    addElement(_messageArea);
     addElement(_lblSave);
     addElement(_lblDiscard);
     addElement(_lblCancel);
+    contentGroup()->installEventFilter(this);
 
     // However the popup closes, it stops listening to the stage.
     addEventListener(platform::PopUpEvent::CLOSE, [this](platform::Event&) { stopListening(); }, this);
@@ -77,17 +80,26 @@ void UnsavedDataPopup::setMessage(const QString& message) {
     Q_EMIT MessageChanged();
 }
 
-int UnsavedDataPopup::heightForPopupWidth(int width) {
+int UnsavedDataPopup::heightForPopupWidth(int width) const {
     const int sides = DesignMetrics::px(styleNumber(QStringLiteral("paddingLeft"), 0)) +
                       DesignMetrics::px(styleNumber(QStringLiteral("paddingRight"), 0));
     const int ends = DesignMetrics::px(styleNumber(QStringLiteral("paddingTop"), 0)) +
                      DesignMetrics::px(styleNumber(QStringLiteral("paddingBottom"), 0));
     const int inner = std::max(1, width - sides - 2 * DesignMetrics::px(kPadding));
-    // The question wraps: its height follows from the width, fixed here so the column need not
-    // guess it before the label has its width.
-    const int message = _lblMessage->heightForWidth(inner);
-    _lblMessage->setFixedHeight(message);
-    return ends + DesignMetrics::px(kPadding) + message + 3 * DesignMetrics::px(kActionHeight);
+    return ends + DesignMetrics::px(kPadding) + PopUpLayout::partHeight(_messageArea, inner) + 3 * DesignMetrics::px(kActionHeight);
+}
+
+void UnsavedDataPopup::layoutParts() {
+    const QRect area = contentGroup()->rect().adjusted(DesignMetrics::px(kPadding), DesignMetrics::px(kPadding),
+                                                       -DesignMetrics::px(kPadding), 0);
+    // The answers keep their full height at the bottom of the box; when the box is cut to the
+    // screen, the question gives up the room and scrolls.
+    PopUpLayout::place({_messageArea, _lblSave, _lblDiscard, _lblCancel}, area, 0, _messageArea);
+}
+
+bool UnsavedDataPopup::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == contentGroup() && event->type() == QEvent::Resize) layoutParts();
+    return PopUp::eventFilter(watched, event);
 }
 
 void UnsavedDataPopup::show(const QString& msg) {

@@ -9,6 +9,7 @@
 namespace platform {
 class Label;
 }
+class PopUpMessage;
 
 // The modal question whether to save, discard or stay, which edit screens put up when the user
 // leaves with unsaved changes (through Main.DiscardPrompt). Save raises "onSave", discard
@@ -37,6 +38,8 @@ public:
     void close();
 
     platform::Label* messageDisplay() const { return _lblMessage; }
+    // The question's part: it scrolls when the box cut to the screen cannot show all of it.
+    PopUpMessage* messageArea() const { return _messageArea; }
     platform::Label* saveLabel() const { return _lblSave; }
     platform::Label* discardLabel() const { return _lblDiscard; }
     platform::Label* cancelLabel() const { return _lblCancel; }
@@ -46,9 +49,11 @@ Q_SIGNALS:
 
 protected:
     platform::Skin* createDefaultSkin() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
-    int heightForPopupWidth(int width);
+    int heightForPopupWidth(int width) const;
+    void layoutParts();
     void onStageTap(platform::Event& event);
     void onStageKey(platform::Event& event);
     void stopListening();
@@ -56,6 +61,7 @@ private:
     QString _message;
     QPointer<platform::View> _activeView;
     platform::Label* _lblMessage;
+    PopUpMessage* _messageArea;
     platform::Label* _lblSave;
     platform::Label* _lblDiscard;
     platform::Label* _lblCancel;

@@ -11,6 +11,7 @@
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/View.h"
 #include "views/PopUpLayout.h"
+#include "views/PopUpMessage.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -22,7 +23,8 @@ constexpr int GAP = 24;
 }
 
 AlertPopup::AlertPopup(QWidget* parent)
-    : PopUp(parent), _lblTitle(new platform::Label), _lblMessage(new platform::Label), _btnClose(new platform::Button) {
+    : PopUp(parent), _lblTitle(new platform::Label), _lblMessage(new platform::Label),
+      _messageArea(new PopUpMessage(_lblMessage)), _btnClose(new platform::Button) {
     setObjectName(QStringLiteral("alertPopup"));
     setStyleName(QStringLiteral("popup"));
     delete contentGroup()->layout();
@@ -52,7 +54,7 @@ void AlertPopup::setTitle(const QString& title) {
     Q_EMIT TitleChanged();
 }
 
-QList<QWidget*> AlertPopup::parts() const { return {_lblTitle, _lblMessage, _btnClose}; }
+QList<QWidget*> AlertPopup::parts() const { return {_lblTitle, _messageArea, _btnClose}; }
 
 int AlertPopup::measuredHeight(int width) const {
     const int padTop = DesignMetrics::px(styleNumber(QStringLiteral("paddingTop"), 0));
@@ -104,6 +106,7 @@ void AlertPopup::center() {
 
 bool AlertPopup::eventFilter(QObject* watched, QEvent* event) {
     if (watched == contentGroup() && event->type() == QEvent::Resize)
-        PopUpLayout::place(parts(), contentGroup()->rect(), DesignMetrics::px(GAP));
+        // A box cut to the screen takes the cut from the message, which then scrolls.
+        PopUpLayout::place(parts(), contentGroup()->rect(), DesignMetrics::px(GAP), _messageArea);
     return PopUp::eventFilter(watched, event);
 }

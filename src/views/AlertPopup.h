@@ -10,6 +10,7 @@ class Button;
 class Label;
 class View;
 } // namespace platform
+class PopUpMessage;
 
 // A message for the user: a title, the message and a close control, opened modally over the
 // screen shown. Any tap anywhere (the popup itself included) closes it once it has been placed,
@@ -40,6 +41,8 @@ public:
 
     platform::Label* lblTitle() const { return _lblTitle; }
     platform::Label* lblMessage() const { return _lblMessage; }
+    // The message's part: it scrolls when the box cannot show all of it.
+    PopUpMessage* messageArea() const { return _messageArea; }
     platform::Button* btnClose() const { return _btnClose; }
 
 protected:
@@ -58,6 +61,7 @@ private:
     QPointer<platform::View> _activeView;
     platform::Label* _lblTitle;
     platform::Label* _lblMessage;
+    PopUpMessage* _messageArea;
     platform::Button* _btnClose;
     bool _closeRequested = false;
 };

@@ -12,6 +12,7 @@
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/View.h"
 #include "views/PopUpLayout.h"
+#include "views/PopUpMessage.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -26,7 +27,7 @@ QString text(const QString& key) { return platform::ResourceManager::Instance().
 } // namespace
 
 ConfirmationPopup::ConfirmationPopup(QWidget* parent)
-    : PopUp(parent), _lblMessage(new platform::Label), _buttonRow(new platform::UIComponent),
+    : PopUp(parent), _lblMessage(new platform::Label), _messageArea(new PopUpMessage(_lblMessage)), _buttonRow(new platform::UIComponent),
       _btnConfirm(new platform::Button(_buttonRow)), _btnCancel(new platform::Button(_buttonRow)) {
     setObjectName(QStringLiteral("confirmationPopup"));
     setStyleName(QStringLiteral("popup"));
@@ -37,7 +38,7 @@ ConfirmationPopup::ConfirmationPopup(QWidget* parent)
     _btnConfirm->setStyleName(QStringLiteral("popupButton popupDefaultButton"));
     _btnCancel->setObjectName(QStringLiteral("btnCancel"));
     _btnCancel->setStyleName(QStringLiteral("popupButton"));
-    addElement(_lblMessage);
+    addElement(_messageArea);
     addElement(_buttonRow);
     contentGroup()->installEventFilter(this);
     _buttonRow->installEventFilter(this);
@@ -59,7 +60,7 @@ void ConfirmationPopup::setMessage(const QString& message) {
     Q_EMIT MessageChanged();
 }
 
-QList<QWidget*> ConfirmationPopup::parts() const { return {_lblMessage, _buttonRow}; }
+QList<QWidget*> ConfirmationPopup::parts() const { return {_messageArea, _buttonRow}; }
 
 int ConfirmationPopup::measuredHeight(int width) const {
     const int padTop = DesignMetrics::px(styleNumber(QStringLiteral("paddingTop"), 0));
@@ -67,7 +68,7 @@ int ConfirmationPopup::measuredHeight(int width) const {
     const int inner = width - DesignMetrics::px(styleNumber(QStringLiteral("paddingLeft"), 0)) -
                       DesignMetrics::px(styleNumber(QStringLiteral("paddingRight"), 0));
     const int row = std::max(_btnConfirm->sizeHint().height(), _btnCancel->sizeHint().height());
-    return padTop + padBottom + PopUpLayout::partHeight(_lblMessage, inner) + DesignMetrics::px(GAP) + row;
+    return padTop + padBottom + PopUpLayout::partHeight(_messageArea, inner) + DesignMetrics::px(GAP) + row;
 }
 
 void ConfirmationPopup::show(const QString& msg) {
@@ -131,7 +132,8 @@ bool ConfirmationPopup::eventFilter(QObject* watched, QEvent* event) {
         if (watched == contentGroup()) {
             const QRect area = contentGroup()->rect();
             const int row = std::max(_btnConfirm->sizeHint().height(), _btnCancel->sizeHint().height());
-            _lblMessage->setGeometry(0, 0, area.width(), std::max(0, area.height() - row - DesignMetrics::px(GAP)));
+            // The buttons keep their height; a box cut to the screen scrolls its message.
+            _messageArea->setGeometry(0, 0, area.width(), std::max(0, area.height() - row - DesignMetrics::px(GAP)));
             _buttonRow->setGeometry(0, std::max(0, area.height() - row), area.width(), row);
         } else if (watched == _buttonRow) {
             placeButtons();

@@ -10,6 +10,7 @@ class Button;
 class Label;
 class View;
 } // namespace platform
+class PopUpMessage;
 
 // A yes/no question, opened modally over the screen shown. When it has finished closing it raises
 // "onConfirm" when its confirm control closed it, else "onCancel" (cancel control, Back key).
@@ -40,6 +41,8 @@ public:
     void center();
 
     platform::Label* lblMessage() const { return _lblMessage; }
+    // The message's part: it scrolls when the box cannot show all of it.
+    PopUpMessage* messageArea() const { return _messageArea; }
     platform::Button* btnConfirm() const { return _btnConfirm; }
     platform::Button* btnCancel() const { return _btnCancel; }
 
@@ -58,6 +61,7 @@ private:
     QString _message;
     QPointer<platform::View> _activeView;
     platform::Label* _lblMessage;
+    PopUpMessage* _messageArea;
     platform::UIComponent* _buttonRow;
     platform::Button* _btnConfirm;
     platform::Button* _btnCancel;

@@ -17,6 +17,7 @@
 #include "platform/ui/Stage.h"
 #include "platform/ui/View.h"
 #include "views/PopUpLayout.h"
+#include "views/PopUpMessage.h"
 
 #include <QEvent>
 #include <QLayout>
@@ -43,7 +44,7 @@ Qt::InputMethodHints hintsFor(const QString& keyboardType) {
 
 PromptPopup::PromptPopup(QWidget* parent)
     : PopUp(parent), _itemList(new platform::ArrayCollection(this)), _lblTitle(new platform::Label),
-      _lblMessage(new platform::Label), _listControl(new platform::List), _txtValue(new QLineEdit),
+      _lblMessage(new platform::Label), _messageArea(new PopUpMessage(_lblMessage)), _listControl(new platform::List), _txtValue(new QLineEdit),
       _buttonRow(new platform::UIComponent), _lblConfirm(new platform::Button(_buttonRow)),
       _lblCancel(new platform::Button(_buttonRow)) {
     setObjectName(QStringLiteral("promptPopup"));
@@ -88,7 +89,7 @@ PromptPopup::PromptPopup(QWidget* parent)
 
 PromptPopup::~PromptPopup() = default;
 
-QList<QWidget*> PromptPopup::parts() const { return {_lblTitle, _lblMessage, _listControl, _txtValue, _buttonRow}; }
+QList<QWidget*> PromptPopup::parts() const { return {_lblTitle, _messageArea, _listControl, _txtValue, _buttonRow}; }
 
 void PromptPopup::show(const std::optional<QVariantList>& items, const QString& message, const QString& title) {
     platform::View* view = AppShell::current() ? AppShell::current()->activeView() : nullptr;
@@ -111,7 +112,7 @@ void PromptPopup::show(const std::optional<QVariantList>& items, const QString& 
     _lblTitle->setText(title);
     _lblTitle->setVisible(!title.isEmpty());
     _lblMessage->setText(message);
-    _lblMessage->setVisible(!message.isEmpty());
+    _messageArea->setVisible(!message.isEmpty());
     const bool list = _state == STATE_LIST;
     _listControl->setVisible(list);
     _txtValue->setVisible(!list);
@@ -139,13 +140,17 @@ QRect PromptPopup::placement() const {
                       DesignMetrics::px(styleNumber(QStringLiteral("paddingRight"), 0));
     auto h = [inner](const QWidget* part) { return DesignMetrics::toDesign(PopUpLayout::partHeight(part, inner)); };
     const bool list = _state == STATE_LIST;
-    double height = h(_lblCancel) + h(_lblTitle) + h(_lblMessage) + EXTRA_HEIGHT;
+    // The parts and the room between them, inside the box's own paddings.
+    double height = h(_lblCancel) + h(_lblTitle) + h(_messageArea) + EXTRA_HEIGHT +
+                    styleNumber(QStringLiteral("paddingTop"), 0) + styleNumber(QStringLiteral("paddingBottom"), 0);
     height += list ? ROW_HEIGHT * _itemList->length() : h(_txtValue);
     height = std::min(height, 0.9 * std::trunc(H));
     double K = keyboardHeight();
     if (!list && K == 0) K = 0.3 * H;
     const double x = (W - w) / 2;
-    const double y = (H - K - height) / 2 + PopUpLayout::TOP_OFFSET;
+    // A box raised above a keyboard by more than the room there is would lose its title off the
+    // top of the screen: it stops at the top edge.
+    const double y = std::max(0.0, (H - K - height) / 2 + PopUpLayout::TOP_OFFSET);
     return QRect(DesignMetrics::px(x), DesignMetrics::px(y), widthPx, DesignMetrics::px(height));
 }
 
@@ -191,19 +196,35 @@ void PromptPopup::onCloseComplete() {
 void PromptPopup::layoutParts() {
     const QRect area = contentGroup()->rect();
     const int row = PopUpLayout::partHeight(_lblCancel, area.width());
-    // The popup's height leaves EXTRA_HEIGHT beyond its parts: what the paddings do not take
-    // separates the entry (or list) from the text above it and from the buttons below.
-    const int paddings = DesignMetrics::px(styleNumber(QStringLiteral("paddingTop"), 0) + styleNumber(QStringLiteral("paddingBottom"), 0));
-    const int spare = std::max(0, DesignMetrics::px(EXTRA_HEIGHT) - paddings);
-    const int gapAbove = spare / 2;
-    const int gapBelow = spare - gapAbove;
-    const int textHeight = PopUpLayout::height({_lblTitle, _lblMessage}, area.width(), 0, 0);
-    PopUpLayout::place({_lblTitle, _lblMessage}, QRect(area.x(), area.y(), area.width(), textHeight), 0);
-    const int top = area.y() + textHeight + gapAbove;
-    const int bottom = area.bottom() + 1 - row - gapBelow;
-    QWidget* entry = _state == STATE_LIST ? static_cast<QWidget*>(_listControl) : _txtValue;
-    const int entryHeight = _state == STATE_LIST ? std::max(0, bottom - top) : PopUpLayout::partHeight(_txtValue, area.width());
-    entry->setGeometry(area.x(), top, area.width(), entryHeight);
+    // EXTRA_HEIGHT is the room between the parts: a small step from the title to its message,
+    // the rest shared above and below the entry or list.
+    const bool both = !_lblTitle->isHidden() && !_messageArea->isHidden();
+    const int gapTitle = both ? DesignMetrics::px(TITLE_GAP) : 0;
+    const int gapAbove = (DesignMetrics::px(EXTRA_HEIGHT) - gapTitle) / 2;
+    const int gapBelow = DesignMetrics::px(EXTRA_HEIGHT) - gapTitle - gapAbove;
+    const int title = PopUpLayout::partHeight(_lblTitle, area.width());
+    const int message = PopUpLayout::partHeight(_messageArea, area.width());
+    const bool list = _state == STATE_LIST;
+    // What the title and the buttons leave is shared by the message and the entry or list. The
+    // entry keeps its height; the list keeps all its rows when it can, and at least half of that
+    // room, so a long message cannot squeeze it away. The message scrolls in what remains.
+    const int room = std::max(0, area.height() - title - gapTitle - gapAbove - gapBelow - row);
+    int entry = 0;
+    if (list) {
+        const int rows = DesignMetrics::px(ROW_HEIGHT) * static_cast<int>(_itemList->length());
+        entry = message + rows <= room ? room - message : std::max(room - message, std::min(rows, (room + 1) / 2));
+    } else {
+        entry = std::min(room, PopUpLayout::partHeight(_txtValue, area.width()));
+    }
+    const int shownMessage = std::max(0, std::min(message, room - entry));
+    int y = area.y();
+    _lblTitle->setGeometry(area.x(), y, area.width(), title);
+    if (!_lblTitle->isHidden()) y += title + gapTitle;
+    _messageArea->setGeometry(area.x(), y, area.width(), shownMessage);
+    if (!_messageArea->isHidden()) y += shownMessage;
+    y += gapAbove;
+    QWidget* control = list ? static_cast<QWidget*>(_listControl) : _txtValue;
+    control->setGeometry(area.x(), y, area.width(), entry);
     _buttonRow->setGeometry(area.x(), area.bottom() + 1 - row, area.width(), row);
 }
 

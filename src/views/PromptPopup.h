@@ -19,6 +19,7 @@ class Label;
 class List;
 class View;
 } // namespace platform
+class PopUpMessage;
 
 // A pick list (state "list") or a text entry (state "text"), opened modally over the screen
 // shown. When it has finished closing it raises "return" (a PromptReturnEvent: selectedItem for
@@ -33,9 +34,11 @@ public:
     static inline const QString CANCEL = QStringLiteral("cancel");
     static inline const QString STATE_LIST = QStringLiteral("list");
     static inline const QString STATE_TEXT = QStringLiteral("text");
-    // Design pixels: a row of the list, and what the popup adds to its parts' heights.
+    // Design pixels: a row of the list, and the room the popup adds to its parts' heights (the
+    // gaps between title, message, entry or list and buttons; the box's paddings come on top).
     static constexpr int ROW_HEIGHT = 90;
     static constexpr int EXTRA_HEIGHT = 60;
+    static constexpr int TITLE_GAP = 12;
 
     explicit PromptPopup(QWidget* parent = nullptr);
     ~PromptPopup() override;
@@ -61,6 +64,8 @@ public:
 
     platform::Label* lblTitle() const { return _lblTitle; }
     platform::Label* lblMessage() const { return _lblMessage; }
+    // The message's part: it scrolls when the box cannot show all of it.
+    PopUpMessage* messageArea() const { return _messageArea; }
     platform::List* listControl() const { return _listControl; }
     QLineEdit* txtValue() const { return _txtValue; }
     platform::Button* lblConfirm() const { return _lblConfirm; }
@@ -90,6 +95,7 @@ private:
     platform::ArrayCollection* _itemList;
     platform::Label* _lblTitle;
     platform::Label* _lblMessage;
+    PopUpMessage* _messageArea;
     platform::List* _listControl;
     QLineEdit* _txtValue;
     platform::UIComponent* _buttonRow;

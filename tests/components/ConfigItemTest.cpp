@@ -6,6 +6,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/ToggleSwitch.h"
+#include "platform/ui/StyleManager.h"
 #include "platform/ui/VerticalLayout.h"
 
 #include <QApplication>
@@ -232,6 +233,60 @@ TEST_F(ConfigItemTest, KeyboardOptionsReachTheTextBox) {
     row->setAutoCapitalize(QStringLiteral("all"));
     EXPECT_FALSE(row->textDisplay()->inputMethodHints() & Qt::ImhNoPredictiveText);
     EXPECT_TRUE(row->textDisplay()->inputMethodHints() & Qt::ImhPreferUppercase);
+}
+
+} // namespace
+
+namespace {
+
+// The application's style sheet gives the row styles a look of their own: captions and values
+// apart, success and error apart, a button row like a button; text boxes line up, their text set
+// in from their edge.
+class ConfigItemLookTest : public ConfigItemTest {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(platform::StyleManager::instance().loadStyleSheetFile(QStringLiteral(":/assets/styles/Main.css")));
+        ConfigItemTest::SetUp();
+    }
+    void TearDown() override {
+        ConfigItemTest::TearDown();
+        platform::StyleManager::instance().clear();
+    }
+};
+
+TEST_F(ConfigItemLookTest, TheRowStylesAreDeclaredAndTellValuesStatesAndButtonsApart) {
+    for (const char* style : {"itemRow", "secondaryInfo", "success", "error", "button"})
+        EXPECT_FALSE(platform::StyleManager::instance().declaration(QStringLiteral(".") + QLatin1String(style)).isEmpty())
+            << style;
+    ConfigItem* plain = addRow(ConfigItemMode::Label);
+    EXPECT_EQ(plain->styleName(), QStringLiteral("itemRow"));
+    const QColor caption = plain->labelDisplay()->styleColor(QStringLiteral("color"));
+    const QColor value = plain->valueDisplay()->styleColor(QStringLiteral("color"));
+    EXPECT_NE(value, caption) << "a value does not look like a caption";
+    ConfigItem* ok = addRow(ConfigItemMode::Label, true);
+    ok->setValueStyle(QStringLiteral("success"));
+    ConfigItem* failed = addRow(ConfigItemMode::Label, true);
+    failed->setValueStyle(QStringLiteral("error"));
+    const QColor success = ok->valueDisplay()->styleColor(QStringLiteral("color"));
+    const QColor error = failed->valueDisplay()->styleColor(QStringLiteral("color"));
+    EXPECT_NE(success, error);
+    EXPECT_NE(success, value);
+    EXPECT_NE(error, value);
+    ConfigItem* button = addRow(ConfigItemMode::Button);
+    EXPECT_NE(button->labelDisplay()->styleColor(QStringLiteral("color")), caption) << "a button row looks like a button";
+}
+
+TEST_F(ConfigItemLookTest, TextBoxesOfOneScreenStartAtOneEdgeWithTheirTextSetIn) {
+    ConfigItem* shortCaption = addRow(ConfigItemMode::TextBox);
+    shortCaption->setLabel(QStringLiteral("Server"));
+    ConfigItem* longCaption = addRow(ConfigItemMode::Password);
+    longCaption->setLabel(QStringLiteral("Voicemail code"));
+    nextTurn();
+    const int x = shortCaption->textDisplay()->mapTo(shell.screen, QPoint()).x();
+    EXPECT_GT(x, shortCaption->labelDisplay()->mapTo(shell.screen, QPoint()).x());
+    EXPECT_EQ(longCaption->textDisplay()->mapTo(shell.screen, QPoint()).x(), x);
+    EXPECT_GE(shortCaption->textDisplay()->textMargins().left(), 12) << "the text does not touch the box's edge";
+    EXPECT_FALSE(longCaption->labelDisplay()->isTruncated());
 }
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "platform/ui/List.h"
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/Scroller.h"
+#include "platform/ui/StyleManager.h"
 
 #include <functional>
 
@@ -223,6 +224,34 @@ TEST(PromptReturnEventTest, AListAnswerAndATextAnswerLeaveTheOtherFieldAtItsDefa
     typed.returnValue = QStringLiteral("abc");
     EXPECT_EQ(typed.selectedItem, -1);
     EXPECT_TRUE(typed.bubbles());
+}
+
+} // namespace
+
+namespace {
+
+// With the application's style sheet, editable rows are told apart by a hairline and show their
+// selection in a light tint that keeps the text readable.
+TEST_F(ListRowsTest, EditableRowsHaveDividersAndALightSelection) {
+    struct AppSheet {
+        AppSheet() { loaded = platform::StyleManager::instance().loadStyleSheetFile(QStringLiteral(":/assets/styles/Main.css")); }
+        ~AppSheet() { platform::StyleManager::instance().clear(); }
+        bool loaded = false;
+    } sheet;
+    ASSERT_TRUE(sheet.loaded);
+    platform::List* editable = makeList([] { return new EditableListItemRenderer; }, 3);
+    platform::ItemRenderer* first = editable->dataGroup()->rendererAt(0);
+    tap(first, QPoint(40, 45));
+    nextTurn();
+    ASSERT_EQ(editable->selectedIndex(), 0);
+    const QImage selected = first->grab().toImage();
+    const QImage plain = editable->dataGroup()->rendererAt(1)->grab().toImage();
+    const QColor tint = selected.pixelColor(5, 5);
+    EXPECT_NE(tint, plain.pixelColor(5, 5)) << "the selection shows";
+    EXPECT_GT(tint.lightness(), 200) << "and stays light";
+    const QColor divider = plain.pixelColor(plain.width() / 2, plain.height() - 1);
+    EXPECT_NE(divider, plain.pixelColor(plain.width() / 2, plain.height() - 4)) << "a hairline ends each row";
+    EXPECT_LT(divider.lightness(), plain.pixelColor(5, 5).lightness());
 }
 
 } // namespace

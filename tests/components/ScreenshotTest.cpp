@@ -24,11 +24,9 @@ namespace {
 // Renders the widgets as a person sees them, to build/screens, for a look by eye.
 class ScreenshotTest : public StageFixture {
 protected:
-    // The value styles the settings screens name, as an application sheet would give them.
+    // The application's own style sheet, so the pictures show what the user sees.
     void SetUp() override {
-        platform::StyleManager::instance().loadStyleSheet(QStringLiteral(
-            ".secondaryInfo { color: #8A8D90; } .success { color: #3FAC49; } .error { color: #ED1C24; } "
-            ".button { color: #00A1E0; fontWeight: bold; }"));
+        ASSERT_TRUE(platform::StyleManager::instance().loadStyleSheetFile(QStringLiteral(":/assets/styles/Main.css")));
         StageFixture::SetUp();
     }
     void TearDown() override {
@@ -73,9 +71,12 @@ protected:
         row(rows, ConfigItemMode::Label, QStringLiteral("Make calls from"), QStringLiteral("Softphone - 2201"));
         ConfigItem* status = row(rows, ConfigItemMode::Label, QStringLiteral("Status"), QStringLiteral("Connected"), true);
         status->setValueStyle(QStringLiteral("success"));
+        row(rows, ConfigItemMode::Label, QStringLiteral("Softphone"), QStringLiteral("Not registered"), true)
+            ->setValueStyle(QStringLiteral("error"));
         row(rows, ConfigItemMode::Toggle, QStringLiteral("Use softphone"))->setIsChecked(true);
         row(rows, ConfigItemMode::Toggle, QStringLiteral("Vibrate"));
         row(rows, ConfigItemMode::TextBox, QStringLiteral("Server"), QStringLiteral("pbx.example.com"));
+        row(rows, ConfigItemMode::TextBox, QStringLiteral("Outside number"), QStringLiteral("07700 900123"));
         row(rows, ConfigItemMode::Password, QStringLiteral("Password"), QStringLiteral("correct horse"));
         row(rows, ConfigItemMode::Button, QStringLiteral("Sign out"), QStringLiteral("jsmith"));
         rows->addItem(new QSpacerItem(0, 0));

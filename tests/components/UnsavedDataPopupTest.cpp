@@ -2,6 +2,7 @@
 #include "components/UnsavedDataPopup.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PopUpEvent.h"
+#include "views/PopUpMessage.h"
 
 #include <QFile>
 #include <QPointer>
@@ -146,6 +147,31 @@ TEST_F(UnsavedDataPopupTest, IsSizedAndPlacedAgainstTheActiveScreen) {
     const int cut = static_cast<int>(0.95 * (H - 134));
     EXPECT_EQ(popup->height(), cut);
     EXPECT_EQ(popup->y(), (H - cut) / 2 + 134);
+}
+
+// A question taller than the screen: the box is cut, the question scrolls inside it, and the three
+// answers stay whole inside the box and the window, and answer.
+TEST_F(UnsavedDataPopupTest, ATallQuestionScrollsInsideTheBoxAndItsAnswersStayOnScreen) {
+    QPointer<UnsavedDataPopup> popup = showPopup(QStringLiteral("Your changes to this profile have not been saved. ").repeated(150));
+    nextTurn();
+    ASSERT_TRUE(popup && popup->isOpen());
+    const QRect box = popup->geometry();
+    EXPECT_TRUE(stage->rect().contains(box));
+    auto onStage = [this](const QWidget* w) { return QRect(w->mapTo(stage.get(), QPoint()), w->size()); };
+    for (platform::Label* answer : {popup->saveLabel(), popup->discardLabel(), popup->cancelLabel()}) {
+        SCOPED_TRACE(answer->objectName().toStdString());
+        EXPECT_EQ(answer->height(), 90);
+        EXPECT_TRUE(box.contains(onStage(answer)));
+    }
+    PopUpMessage* message = popup->messageArea();
+    EXPECT_TRUE(box.contains(onStage(message)));
+    EXPECT_GT(message->height(), 0);
+    EXPECT_LT(message->height(), message->heightForWidth(message->width()));
+    EXPECT_GT(message->maxScrollPosition(), 0) << "the rest of the question is a scroll away";
+    EXPECT_LE(onStage(message).bottom(), onStage(popup->saveLabel()).top());
+
+    tap(popup->saveLabel());
+    EXPECT_EQ(heard, QStringList{UnsavedDataPopup::ON_SAVE});
 }
 
 TEST_F(UnsavedDataPopupTest, WithoutAnActiveScreenNothingIsShown) {

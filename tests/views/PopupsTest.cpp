@@ -14,6 +14,7 @@
 #include "views/ContactsView.h"
 #include "views/HomepageView.h"
 #include "views/PromptPopup.h"
+#include "views/PopUpMessage.h"
 
 #include <QLineEdit>
 #include <cmath>
@@ -36,6 +37,26 @@ protected:
     }
     void pressBack() { QTest::keyClick(main->stage(), Qt::Key_Back); }
     QSize viewSize() const { return active()->size(); }
+    // Where part lies on the stage.
+    QRect onStage(const QWidget* part) const { return QRect(part->mapTo(main->stage(), QPoint(0, 0)), part->size()); }
+    // The part shows whole: inside its popup's box and inside the window.
+    void expectWhollyShown(const platform::PopUp* popup, const QWidget* part, const char* what) const {
+        EXPECT_GT(part->height(), 0) << what;
+        EXPECT_TRUE(onStage(popup).contains(onStage(part))) << what << " inside the box";
+        EXPECT_TRUE(main->stage()->rect().contains(onStage(part))) << what << " inside the window";
+    }
+    // The message shows what the room allows and scrolls to the rest.
+    static void expectScrolls(PopUpMessage* message) {
+        ASSERT_TRUE(message);
+        EXPECT_GT(message->height(), 0);
+        EXPECT_LT(message->height(), message->heightForWidth(message->width()));
+        ASSERT_GT(message->maxScrollPosition(), 0);
+        const int top = message->label()->mapTo(message, QPoint()).y();
+        message->scrollTo(message->maxScrollPosition());
+        EXPECT_EQ(message->label()->mapTo(message, QPoint()).y(), top - message->maxScrollPosition())
+            << "scrolled to its end, the text's last line is in view";
+    }
+    static QString tallText(const char* sentence) { return QString::fromLatin1(sentence).repeated(120); }
 };
 
 // ---- alerts ----------------------------------------------------------------------------------------
@@ -99,6 +120,9 @@ TEST_F(PopupsTest, AnAlertIsCentredBelowTheTopOffsetAndCutTo95PercentOfTheRoom) 
     const double limit = 0.95 * std::trunc(H - 134.0);
     EXPECT_EQ(alert->height(), std::lround(limit));
     EXPECT_EQ(alert->y(), std::lround((H - limit) / 2.0 + 134));
+    // The box is cut, not its close control: the message scrolls above it.
+    expectWhollyShown(alert, alert->btnClose(), "close control");
+    expectScrolls(alert->messageArea());
 }
 
 // ---- confirmations ---------------------------------------------------------------------------------
@@ -171,6 +195,21 @@ TEST_F(PopupsTest, AConfirmationIsPlacedLikeTheAlert) {
     tap(active(), QPoint(5, 5));
     settle();
     EXPECT_TRUE(popup->isOpen());
+    popup->close();
+    settle();
+
+    // A tall question is cut like the alert, keeps both answers whole and scrolls.
+    bool confirmed = false;
+    popup = main->Confirm(tallText("Calls will be forwarded to your mobile while you are away. "),
+                          [&](platform::Event&) { confirmed = true; });
+    settle();
+    EXPECT_EQ(popup->height(), std::lround(0.95 * std::trunc(v.height() - 134.0)));
+    expectWhollyShown(popup, popup->btnConfirm(), "confirm control");
+    expectWhollyShown(popup, popup->btnCancel(), "cancel control");
+    expectScrolls(popup->messageArea());
+    tap(popup->btnConfirm());
+    settle();
+    EXPECT_TRUE(confirmed);
 }
 
 // ---- prompts ---------------------------------------------------------------------------------------
@@ -305,12 +344,22 @@ TEST_F(PopupsTest, APromptIsSizedByItsPartsAndRaisedAboveTheKeyboard) {
     ASSERT_TRUE(prompt);
     const int parts = prompt->lblCancel()->height() + prompt->lblTitle()->height() + prompt->lblMessage()->height();
     EXPECT_GT(prompt->lblTitle()->height(), 0);
-    const int height = parts + 60 + 3 * 90;
+    // The parts with the room between them, inside the box's own paddings.
+    const int paddings = static_cast<int>(prompt->styleNumber(QStringLiteral("paddingTop")) +
+                                          prompt->styleNumber(QStringLiteral("paddingBottom")));
+    EXPECT_GT(paddings, 0);
+    const int height = paddings + parts + 60 + 3 * 90;
     EXPECT_EQ(prompt->height(), height);
     EXPECT_EQ(prompt->width(), static_cast<int>(W * 0.8));
     EXPECT_EQ(prompt->x(), std::lround((W - prompt->width()) / 2));
     EXPECT_EQ(prompt->y(), std::lround((H - 0 - height) / 2 + 134)) << "no keyboard in list mode";
     EXPECT_EQ(prompt->listControl()->height(), 3 * 90);
+    // The title has its message a small step under it; the list and the buttons stand apart as
+    // in the alert and the confirmation.
+    auto gap = [this](const QWidget* above, const QWidget* below) { return onStage(below).top() - onStage(above).bottom() - 1; };
+    EXPECT_EQ(gap(prompt->lblTitle(), prompt->messageArea()), 12);
+    EXPECT_EQ(gap(prompt->messageArea(), prompt->listControl()), 24);
+    EXPECT_EQ(gap(prompt->listControl(), prompt->lblCancel()), 24);
     prompt->close();
     settle();
 
@@ -318,8 +367,10 @@ TEST_F(PopupsTest, APromptIsSizedByItsPartsAndRaisedAboveTheKeyboard) {
     main->Prompt(std::nullopt, nullptr, QStringLiteral("Message"));
     settle();
     prompt = open<PromptPopup>();
-    const int textHeight = prompt->lblCancel()->height() + prompt->lblMessage()->height() + 60 + prompt->txtValue()->height();
+    const int textHeight = paddings + prompt->lblCancel()->height() + prompt->lblMessage()->height() + 60 + prompt->txtValue()->height();
     EXPECT_EQ(prompt->height(), textHeight);
+    EXPECT_EQ(gap(prompt->messageArea(), prompt->txtValue()), 30) << "with no title the room goes around the entry";
+    EXPECT_EQ(gap(prompt->txtValue(), prompt->lblCancel()), 30);
     EXPECT_EQ(prompt->y(), std::lround((H - 0.3 * H - textHeight) / 2 + 134));
     prompt->close();
     settle();
@@ -331,6 +382,92 @@ TEST_F(PopupsTest, APromptIsSizedByItsPartsAndRaisedAboveTheKeyboard) {
     settle();
     prompt = open<PromptPopup>();
     EXPECT_EQ(prompt->height(), std::lround(0.9 * std::trunc(H)));
+}
+
+// A prompt whose message is taller than the screen: the box is cut, the message scrolls, and the
+// entry or list and the buttons stay whole on screen and answer.
+TEST_F(PopupsTest, ATallPromptScrollsItsMessageAndKeepsItsEntryListAndButtonsUsable) {
+    const QString tall = tallText("Calls to this number are forwarded when you do not answer. ");
+    const double H = viewSize().height();
+    for (const bool list : {false, true}) {
+        SCOPED_TRACE(list ? "list" : "text");
+        Answer answer;
+        auto onReturn = [&](PromptReturnEvent& e) {
+            ++answer.calls;
+            answer.selectedItem = e.selectedItem;
+            answer.returnValue = e.returnValue;
+        };
+        if (list)
+            main->Prompt(QVariantList{QStringLiteral("Desk phone"), QStringLiteral("Softphone"), QStringLiteral("Mobile")},
+                         onReturn, tall, QStringLiteral("Call mode"));
+        else
+            main->Prompt(std::nullopt, onReturn, tall, QStringLiteral("Forward calls"));
+        settle();
+        PromptPopup* prompt = open<PromptPopup>();
+        ASSERT_TRUE(prompt);
+        EXPECT_EQ(prompt->height(), std::lround(0.9 * std::trunc(H)));
+        expectWhollyShown(prompt, prompt->lblTitle(), "title");
+        expectWhollyShown(prompt, prompt->lblCancel(), "cancel control");
+        expectScrolls(prompt->messageArea());
+        QWidget* entry = list ? static_cast<QWidget*>(prompt->listControl()) : prompt->txtValue();
+        expectWhollyShown(prompt, entry, list ? "list" : "entry");
+        EXPECT_LE(onStage(prompt->messageArea()).bottom(), onStage(entry).top()) << "the message ends above the entry";
+        EXPECT_LT(onStage(entry).bottom(), onStage(prompt->lblCancel()).top()) << "the entry ends above the buttons";
+        if (list) {
+            EXPECT_EQ(prompt->listControl()->height(), 3 * 90) << "a short list keeps all its rows";
+            const QList<platform::ItemRenderer*> rows = prompt->listControl()->dataGroup()->renderersInView();
+            ASSERT_EQ(rows.size(), 3);
+            tap(rows[2]);
+            settle();
+            EXPECT_EQ(answer.selectedItem, 2);
+        } else {
+            EXPECT_EQ(prompt->txtValue()->height(), prompt->txtValue()->minimumHeight());
+            expectWhollyShown(prompt, prompt->lblConfirm(), "confirm control");
+            QTest::keyClicks(prompt->txtValue(), QStringLiteral("2201"));
+            tap(prompt->lblConfirm());
+            settle();
+            EXPECT_EQ(answer.returnValue, QStringLiteral("2201"));
+        }
+        EXPECT_EQ(answer.calls, 1);
+        EXPECT_EQ(openCount(), 0);
+    }
+
+    // A long list under a long message still gets half the room it shares with the message.
+    QVariantList many;
+    for (int i = 0; i < 40; ++i) many.append(QStringLiteral("Item %1").arg(i));
+    main->Prompt(many, nullptr, tall);
+    settle();
+    PromptPopup* prompt = open<PromptPopup>();
+    ASSERT_TRUE(prompt);
+    expectWhollyShown(prompt, prompt->listControl(), "list");
+    expectWhollyShown(prompt, prompt->lblCancel(), "cancel control");
+    EXPECT_GE(prompt->listControl()->height(), prompt->messageArea()->height());
+    EXPECT_GT(prompt->messageArea()->height(), 0);
+}
+
+// Two popups open: the Part's placement centres both, and the mask of the upper one lies over the
+// lower one, so what shows of the lower box is dimmed but still stands out from the screen,
+// which is dimmed twice.
+TEST_F(PopupsTest, APopupOpenedOverAnotherDimsTheOneBeneath) {
+    main->Alert(QStringLiteral("Your presence has been changed to Out of office until 17:30. Calls go to your voicemail while "
+                               "you are away."),
+                0, QStringLiteral("Presence"));
+    settle();
+    main->Confirm(QStringLiteral("Call your voicemail now?"), nullptr);
+    settle();
+    AlertPopup* lower = open<AlertPopup>();
+    ConfirmationPopup* upper = open<ConfirmationPopup>();
+    ASSERT_TRUE(lower && upper);
+    ASSERT_EQ(main->stage()->topPopUp(), upper);
+    ASSERT_LT(lower->y(), upper->y()) << "the lower box shows above the upper one";
+    const QImage shot = main->window()->grab().toImage();
+    auto pixel = [&](QPoint onStage) { return shot.pixelColor(main->stage()->mapTo(main->window(), onStage)); };
+    const QColor upperBox = pixel(QPoint(upper->geometry().center().x(), upper->y() + 6));
+    const QColor lowerBox = pixel(QPoint(lower->geometry().center().x(), lower->y() + 6));
+    const QColor screen = pixel(QPoint(10, lower->y() + 6));
+    EXPECT_EQ(upperBox, QColor(Qt::white));
+    EXPECT_LT(lowerBox.lightness(), upperBox.lightness() - 40) << "the lower box is dimmed";
+    EXPECT_GT(lowerBox.lightness(), screen.lightness() + 40) << "and still seen against the screen";
 }
 
 // ---- the unsaved-data question -----------------------------------------------------------------------

@@ -1,6 +1,7 @@
 #include "ShellFixture.h"
 
 #include "components/PromptReturnEvent.h"
+#include "views/ChatConversationView.h"
 #include "views/ConfirmationPopup.h"
 
 #include <QDir>
@@ -58,6 +59,46 @@ TEST_F(ShellScreenshotTest, TextPrompt) {
     main->Prompt(std::nullopt, [](PromptReturnEvent&) {}, QStringLiteral("Enter the number to forward your calls to."),
                  QStringLiteral("Forward calls"), QStringLiteral("phone"));
     save(QStringLiteral("text_prompt.png"));
+}
+
+QString tall(const char* sentence, int times) { return QString::fromLatin1(sentence).repeated(times); }
+
+TEST_F(ShellScreenshotTest, TallUnsavedDataPopup) {
+    main->DiscardPrompt(tall("You have changed your presence profile. Unsaved changes are lost when you leave this page. ", 30),
+                        [](platform::Event&) {});
+    save(QStringLiteral("unsaved_tall.png"));
+}
+
+TEST_F(ShellScreenshotTest, TallTextPrompt) {
+    main->Prompt(std::nullopt, [](PromptReturnEvent&) {},
+                 tall("Calls that you do not answer within the time set are forwarded to this number. ", 30),
+                 QStringLiteral("Forward calls"), QStringLiteral("phone"));
+    save(QStringLiteral("text_prompt_tall.png"));
+}
+
+TEST_F(ShellScreenshotTest, TallListPrompt) {
+    main->Prompt(QVariantList{QStringLiteral("Ask me every time"), QStringLiteral("Desk phone"), QStringLiteral("Softphone"),
+                              QStringLiteral("Linkaro - 07700 900123")},
+                 [](PromptReturnEvent&) {}, tall("Choose how the calls you place from this phone are made. ", 30),
+                 QStringLiteral("Call mode"));
+    save(QStringLiteral("list_prompt_tall.png"));
+}
+
+TEST_F(ShellScreenshotTest, SlideHalfway) {
+    main->LoadView(platform::ViewClass::of<ChatConversationView>(), QStringLiteral("c1"), 1);
+    settle();
+    ASSERT_TRUE(main->tabHomepage()->isTransitioning());
+    platform::Clock::advance(platform::ViewTransition::kDefaultDuration / 2);
+    ASSERT_TRUE(main->tabHomepage()->isTransitioning()) << "stopped halfway";
+    save(QStringLiteral("slide_halfway.png"));
+}
+
+TEST_F(ShellScreenshotTest, TwoPopupsOpen) {
+    main->Alert(QStringLiteral("Your presence has been changed to Out of office until 17:30. Calls go to your voicemail "
+                               "while you are away, and chat shows you as away."),
+                0, QStringLiteral("Presence"));
+    main->Confirm(QStringLiteral("Do you want to call your voicemail now?"), [](platform::Event&) {});
+    save(QStringLiteral("two_popups.png"));
 }
 
 } // namespace

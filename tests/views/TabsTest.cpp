@@ -171,6 +171,36 @@ TEST_F(TabsTest, PushesAndPopsPlayTheTransitionOfTheirType) {
     EXPECT_TRUE(activeIs<ChatListView>());
 }
 
+// The screens' and navigators' backgrounds are painted, and a slide moves pictures of them: halfway
+// through, both the leaving and the arriving screen show their own background, never the
+// toolkit's grey; after it, the screen does too.
+TEST_F(TabsTest, ASlidePaintsTheScreensBackgroundAllTheWay) {
+    platform::ViewNavigator* tab = main->tabHomepage();
+    tab->pushView(ViewClass::of<platform::View>(), {}, {}, platform::ViewTransition::none());
+    settle();
+    const QColor background = tab->activeView()->declaredBackground();
+    ASSERT_TRUE(background.isValid()) << "the style sheet declares the screens' background";
+    auto expectBackground = [&](const char* when) {
+        const QImage shot = main->window()->grab().toImage();
+        const QPoint origin = tab->mapTo(main->window(), QPoint());
+        const int y = origin.y() + tab->height() / 2;
+        for (const double at : {0.1, 0.3, 0.45, 0.55, 0.7, 0.9}) {
+            const int x = origin.x() + static_cast<int>(tab->width() * at);
+            EXPECT_EQ(shot.pixelColor(x, y).name(), background.name()) << when << " at " << at;
+        }
+    };
+    tab->pushView(ViewClass::of<platform::View>(), {}, {}, platform::ViewTransition::forPush(1));
+    settle();
+    ASSERT_TRUE(tab->isTransitioning());
+    advance(platform::ViewTransition::kDefaultDuration / 2);
+    ASSERT_TRUE(tab->isTransitioning());
+    EXPECT_NEAR(tab->transitionProgress(), 0.5, 0.05) << "the animation ticks about 60 times a second";
+    expectBackground("halfway");
+    advance(platform::ViewTransition::kDefaultDuration / 2);
+    ASSERT_FALSE(tab->isTransitioning());
+    expectBackground("after the slide");
+}
+
 TEST_F(TabsTest, TheStartupPageShowsTheHomepageTabAfterOneSecondUnlessACallScreenIsUp) {
     main->LoadTabView(main->tabHomepage(), ViewClass::of<ChatConversationView>());
     main->LoadTabView(main->tabStartup());

@@ -102,6 +102,13 @@ QColor UIComponent::styleColor(const QString& name, const QColor& fallback) cons
     return named.isValid() ? named : fallback;
 }
 
+QColor UIComponent::declaredBackground() const {
+    QColor c = styleColor(QStringLiteral("backgroundColor"));
+    if (c.isValid())
+        c.setAlphaF(static_cast<float>(std::clamp(styleNumber(QStringLiteral("backgroundAlpha"), 1), 0.0, 1.0) * c.alphaF()));
+    return c;
+}
+
 QString UIComponent::styleString(const QString& name, const QString& fallback) const {
     const QVariant v = getStyle(name);
     return v.isValid() ? v.toString() : fallback;

@@ -47,6 +47,9 @@ public:
     QString styleString(const QString& name, const QString& fallback = QString()) const;
     // A font from fontFamily, fontSize (design pixels), fontWeight, fontStyle and trackingLeft.
     QFont styleFont() const;
+    // The backgroundColor the styles declare, at backgroundAlpha (1 unless declared); invalid
+    // when no backgroundColor is declared.
+    QColor declaredBackground() const;
     // Class names from the most derived to UIComponent, without namespaces.
     QStringList typeChain() const;
 

@@ -2,6 +2,8 @@
 
 #include "platform/ui/ViewNavigator.h"
 
+#include <QPainter>
+
 namespace platform {
 
 View::View(QWidget* parent) : UIComponent(parent) {}
@@ -97,6 +99,11 @@ void View::setTabBarVisible(bool visible) {
 void View::setData(const QVariant& data) {
     _data = data;
     Q_EMIT dataChanged();
+}
+
+void View::paintEvent(QPaintEvent*) {
+    const QColor c = declaredBackground();
+    if (c.isValid()) QPainter(this).fillRect(rect(), c);
 }
 
 void View::setActive(bool active) {

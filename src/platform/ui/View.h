@@ -67,6 +67,11 @@ public:
     // True when the screen handled the back key itself, so its navigator does not pop it.
     virtual bool backKeyHandledByView() { return false; }
 
+protected:
+    // The screen paints the backgroundColor its style declares (at backgroundAlpha); with none
+    // declared it lets what lies beneath show through.
+    void paintEvent(QPaintEvent* event) override;
+
 Q_SIGNALS:
     void titleChanged();
     void actionBarVisibleChanged();

@@ -16,6 +16,17 @@ namespace {
 bool g_transitionsEnabled = true;
 
 const logging::Logger& log() { return logging::Log::getLogger(QStringLiteral("platform.ui")); }
+
+// What shows beneath widget where it paints nothing: the nearest opaque background declared
+// by an ancestor (the stage at the latest).
+QColor backdropOf(const QWidget* widget) {
+    for (const QWidget* w = widget ? widget->parentWidget() : nullptr; w; w = w->parentWidget()) {
+        const auto* c = qobject_cast<const UIComponent*>(w);
+        const QColor bg = c ? c->declaredBackground() : QColor();
+        if (bg.isValid() && bg.alpha() == 255) return bg;
+    }
+    return Qt::white;
+}
 } // namespace
 
 // Draws the two pictures of a transition over the navigator while it plays.
@@ -28,7 +39,11 @@ public:
 protected:
     void paintEvent(QPaintEvent*) override {
         QPainter p(this);
-        p.fillRect(rect(), _nav->styleColor(QStringLiteral("backgroundColor"), Qt::white));
+        // Where neither picture covers (a cover or uncover leaves none uncovered), the
+        // navigator's own background shows, as it would without a transition.
+        p.fillRect(rect(), backdropOf(_nav));
+        const QColor own = _nav->declaredBackground();
+        if (own.isValid()) p.fillRect(rect(), own);
         const ViewTransition& t = _nav->_playing;
         const double k = _nav->_progress;
         QPointF d;
@@ -197,7 +212,7 @@ void ViewNavigator::commit() {
     if (!top && !old) return;
 
     const bool animate = !transition.isNone() && old && top && width() > 0 && height() > 0;
-    if (animate) _fromShot = grab();
+    if (animate) _fromShot = snapshot();
 
     bool popped = false;
     if (old) {
@@ -261,7 +276,7 @@ void ViewNavigator::commit() {
         if (old) old->hide();
         layoutChildren();
         if (QLayout* l = view->layout()) l->activate();
-        _toShot = grab();
+        _toShot = snapshot();
         _playing = transition;
         _leaving = old;
         _progress = 0;
@@ -291,6 +306,22 @@ void ViewNavigator::finishTransition(QPointer<View> old) {
     _leaving = nullptr;
     if (old && old != _current) discard(old);
     if (_current && _active) _current->setActive(true);
+}
+
+QPixmap ViewNavigator::snapshot() {
+    // The picture is what the screen shows: the navigator and its screen drawn over what lies
+    // beneath them, never over the widget toolkit's default window colour.
+    const qreal ratio = devicePixelRatioF();
+    QPixmap shot(size() * ratio);
+    shot.setDevicePixelRatio(ratio);
+    shot.fill(backdropOf(this));
+    render(&shot, QPoint(), QRegion(), QWidget::DrawChildren);
+    return shot;
+}
+
+void ViewNavigator::paintEvent(QPaintEvent*) {
+    const QColor c = declaredBackground();
+    if (c.isValid()) QPainter(this).fillRect(rect(), c);
 }
 
 bool ViewNavigator::isTransitioning() const { return _animation && _animation->isRunning(); }

@@ -103,6 +103,8 @@ Q_SIGNALS:
 
 protected:
     void updateDisplayList(int width, int height) override;
+    // The navigator paints the backgroundColor its style declares, beneath its screen.
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     void scheduleCommit(const ViewTransition& transition, const QString& action);
@@ -112,6 +114,7 @@ private:
     void showViewInBar(View* view);
     void layoutChildren();
     QRect contentRect() const;
+    QPixmap snapshot();
 
     QList<ViewDescriptor> _stack;
     ViewClass _firstView;
