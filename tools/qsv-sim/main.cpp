@@ -1,6 +1,7 @@
 // qsv-sim: a QSV server on this machine, with a seeded company, for demos and end-to-end tests.
 #include "Company.h"
 #include "Simulator.h"
+#include "gateway/MediaGateway.h"
 
 #include <QCommandLineParser>
 #include <QFile>
@@ -8,6 +9,7 @@
 #include <QSocketNotifier>
 #include <QTextStream>
 #include <cstdio>
+#include <memory>
 #include <unistd.h>
 
 namespace {
@@ -51,7 +53,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption push(QStringLiteral("push-endpoint"),
                                   QStringLiteral("Deliver pushes to the client's push endpoint (a local socket)."),
                                   QStringLiteral("path"));
-    parser.addOptions({port, address, remote, data, certificate, key, events, run, push});
+    const QCommandLineOption gatewayPort(QStringLiteral("gateway-port"),
+                                         QStringLiteral("Port of the media gateway (RTMP; 0: a free one)."),
+                                         QStringLiteral("port"), QStringLiteral("8190"));
+    parser.addOptions({port, address, remote, data, certificate, key, events, run, push, gatewayPort});
     parser.process(app);
 
     QString error;
@@ -68,6 +73,7 @@ int main(int argc, char* argv[]) {
     }
 
     qsvsim::Simulator simulator(*seed);
+    simulator.addListener(std::make_unique<qsvsim::MediaGateway>(quint16(parser.value(gatewayPort).toUInt())));
     QObject::connect(&simulator, &qsvsim::Simulator::pushPosted, [](const QString& type, const QByteArray& message) {
         say(QStringLiteral("push %1 %2").arg(type, QString::fromUtf8(message)));
     });

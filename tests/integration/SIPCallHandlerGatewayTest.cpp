@@ -1,0 +1,257 @@
+#include "SIPCallHandler.h"
+
+#include "Preferences.h"
+#include "User.h"
+#include "WCF.h"
+#include "dto/ContactNumber.h"
+#include "enums/DestinationTypes.h"
+#include "events/SipCallEvent.h"
+#include "events/TransferStates.h"
+#include "mediaGateway/CallState.h"
+#include "mediaGateway/ConnectionManager.h"
+#include "mediaGateway/MediaConnection.h"
+#include "platform/rtmp/AudioPacketSource.h"
+#include "platform/rtmp/NetStream.h"
+#include "platform/runtime/Clock.h"
+#include "platform/ui/ResourceManager.h"
+#include "support/FakeGateway.h"
+#include "support/FakeQsvServer.h"
+#include "support/RecordingAudio.h"
+#include "support/RecordingDisplayHandler.h"
+#include "support/RecordingShell.h"
+#include "support/RecordingSoftphone.h"
+
+#include <QCoreApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace {
+
+// Packets of a made-up codec, numbered, standing for the microphone.
+class NumberedPackets : public platform::rtmp::AudioPacketSource {
+public:
+    quint8 audioTagHeader() const override { return 0xB2; }
+    void attached() override {}
+    void detached() override {}
+    void send(int n) { emit packetReady(QByteArray(1, char(0xB2)) + QByteArray::number(n), 20, 0); }
+};
+
+// The call handler and the client's real media-gateway connection against the simulator's
+// gateway over loopback RTMP; the facade, the audio and the shell are recording doubles.
+class SIPCallHandlerGatewayTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        platform::Clock::useReal();
+        ASSERT_TRUE(gateway.started);
+        gateway.answerDelayMs = 50;
+        gateway.ringOutMs = 300;
+        WCF::resetInstance();
+        WCF::Instance().initialise(QStringLiteral("127.0.0.1"));
+        WCF::Instance().setSessionID(QStringLiteral("sess-rtmp-1"));
+        Preferences& p = Preferences::GetCurrentPreferences(QStringLiteral("test"));
+        p.IsSoftphoneEnabled = true;
+        p.SoftphoneEndpoint = QStringLiteral("4455");
+        p.SipPort = gateway.sipPort();
+        auto* user = new User;
+        user->setID(QStringLiteral("u-1"));
+        auto* desk = new ContactNumber;
+        desk->setNumber(QStringLiteral("2040"));
+        desk->setDestinationType(DestinationTypes::Desk);
+        user->setNumbers({desk});
+        User::setCurrentUser(user);
+        connection = std::make_unique<ConnectionManager>();
+        handler = std::make_unique<SIPCallHandler>(softphone, audio, *connection);
+        softphone.handler = handler.get();
+        softphone.display = &display;
+        softphone.addEventListener(QString::fromLatin1(SipCallEvent::CALL_STATE_CHANGED), [this](platform::Event& e) {
+            auto& call = static_cast<SipCallEvent&>(e);
+            events << call.CallID + QLatin1Char(':') + QString::number(call.State);
+        });
+    }
+    void TearDown() override {
+        handler.reset();
+        connection.reset();
+        User::setCurrentUser(nullptr);
+        WCF::resetInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    static bool waitUntil(const std::function<bool()>& done, int ms = 8000) {
+        return support::FakeQsvServer::waitUntil(done, ms);
+    }
+    void startRegistered() {
+        handler->initialise(&Preferences::GetCurrentPreferences(QStringLiteral("test")));
+        ASSERT_TRUE(waitUntil([&] { return handler->isConnected() && handler->isReady(); }));
+    }
+    int stateOf(const QString& id) {
+        SipCallPtr c = handler->findCall(id);
+        return c ? c->State() : -1;
+    }
+
+    support::FakeGateway gateway;
+    support::RecordingShell shell;
+    support::RecordingSoftphone softphone;
+    support::RecordingAudio audio;
+    support::RecordingDisplayHandler display;
+    std::unique_ptr<ConnectionManager> connection;
+    std::unique_ptr<SIPCallHandler> handler;
+    QStringList events;
+};
+
+TEST_F(SIPCallHandlerGatewayTest, RegistersWithSessionAndExtensionAndTheFailoverDevice) {
+    startRegistered();
+    EXPECT_EQ(gateway.lastExtension(), "4455");
+    EXPECT_EQ(gateway.lastSessionId(), "sess-rtmp-1");
+    ASSERT_TRUE(waitUntil([&] { return gateway.commandNames().contains("SetFailOverDevice"); }));
+    EXPECT_EQ(gateway.commands().front().args, QVariantList{"2040"});
+    EXPECT_EQ(softphone.StatusText(),
+              platform::ResourceManager::Instance().getString("resources", "Softphone_Connected"));
+}
+
+TEST_F(SIPCallHandlerGatewayTest, AColleagueAnswersThenTheCallIsHeldRetrievedAndEnded) {
+    startRegistered();
+    ASSERT_NE(handler->call(QStringLiteral("2001")), nullptr);
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g1") == CallState::IN_CALL; }));
+    EXPECT_EQ(handler->CurrentCallId(), "g1");
+    EXPECT_TRUE(audio.log.contains("callStarted spk-g1 mic-g1"));
+    EXPECT_EQ(display.connected, QStringList{"g1"});
+
+    handler->hold(QStringLiteral("g1"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g1") == CallState::LOCAL_HELD; }));
+    EXPECT_FALSE(handler->findCall("g1")->HoldInProgress());
+    handler->retrieve(QStringLiteral("g1"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g1") == CallState::IN_CALL; }));
+    handler->endCall(QStringLiteral("g1"));
+    EXPECT_FALSE(handler->HasCall());
+    ASSERT_TRUE(waitUntil([&] { return events.contains("g1:130"); }));  // the gateway's own end report
+    EXPECT_EQ(events, (QStringList{"g1:10", "g1:30", "g1:70", "g1:120", "g1:80", "g1:120", "g1:130"}));
+    EXPECT_EQ(gateway.commandNames(), (QStringList{"SetFailOverDevice", "Call", "Hold", "Retrieve", "HangUp"}));
+}
+
+TEST_F(SIPCallHandlerGatewayTest, BusyAndRingingOutEndTheCall) {
+    startRegistered();
+    handler->call(QStringLiteral("2003"));
+    ASSERT_TRUE(waitUntil([&] { return events.contains("g1:160"); }));
+    EXPECT_FALSE(handler->HasCall());
+    handler->call(QStringLiteral("2002"));
+    ASSERT_TRUE(waitUntil([&] { return events.contains("g2:150"); }));
+    EXPECT_FALSE(handler->HasCall());
+    EXPECT_EQ(softphone.alerted, QStringList{"g2"});  // it rang
+}
+
+TEST_F(SIPCallHandlerGatewayTest, AColleagueCallsAndTheUserAnswers) {
+    startRegistered();
+    const QString id = gateway.callUser(QStringLiteral("2001"));
+    ASSERT_TRUE(waitUntil([&] {
+        SipCallPtr c = handler->findCall(id);
+        return c && c->DisplayName() == QLatin1String("Alex Morgan");
+    }));
+    EXPECT_EQ(shell.callTabShown, 1);
+    EXPECT_EQ(display.connecting, QStringList{id});
+    handler->answer(id);
+    ASSERT_TRUE(waitUntil([&] { return stateOf(id) == CallState::IN_CALL; }));
+    gateway.hangUp(id);
+    ASSERT_TRUE(waitUntil([&] { return !handler->HasCall(); }));
+}
+
+TEST_F(SIPCallHandlerGatewayTest, CallsAreKeptThroughAShortOutage) {
+    startRegistered();
+    handler->call(QStringLiteral("2001"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g1") == CallState::IN_CALL; }));
+    gateway.dropLinks();
+    ASSERT_TRUE(waitUntil([&] { return !handler->isConnected(); }));
+    EXPECT_EQ(handler->CallCount(), 1);
+    ASSERT_TRUE(waitUntil([&] { return handler->isConnected() && gateway.connectedClients() == 1; }));
+    EXPECT_EQ(handler->CallCount(), 1);
+    EXPECT_EQ(gateway.commandNames().count("SetFailOverDevice"), 2);  // registered again
+    handler->endCall(QStringLiteral("g1"));
+    ASSERT_TRUE(waitUntil([&] { return gateway.commandNames().contains("HangUp"); }));
+}
+
+TEST_F(SIPCallHandlerGatewayTest, TransfersAndHandOffReportBack) {
+    startRegistered();
+    handler->call(QStringLiteral("2001"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g1") == CallState::IN_CALL; }));
+    handler->startAnnouncedTransfer(QStringLiteral("g1"));
+    handler->call(QStringLiteral("2001"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g2") == CallState::IN_CALL; }));
+    handler->completeTransfer();
+    ASSERT_TRUE(waitUntil([&] { return !handler->HasCall(); }));
+    EXPECT_EQ(handler->TransferState(), TransferStates::None);
+
+    handler->call(QStringLiteral("2001"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g3") == CallState::IN_CALL; }));
+    handler->startBlindTransfer(QStringLiteral("g3"));
+    handler->completeTransfer(QStringLiteral("2003"));  // busy
+    ASSERT_TRUE(waitUntil([&] { return !shell.alerts.empty(); }));
+    EXPECT_EQ(shell.alerts.back().message,
+              platform::ResourceManager::Instance().getString("resources", "Softphone_UserBusy"));
+    EXPECT_EQ(handler->TransferState(), TransferStates::None);
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g3") == CallState::LOCAL_HELD; }));
+    handler->retrieve(QStringLiteral("g3"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g3") == CallState::IN_CALL; }));
+    handler->handoff();  // any call report in between would clear the pending hand-off
+    ASSERT_TRUE(waitUntil([&] { return !handler->HasCall(); }));
+    EXPECT_EQ(shell.alerts.back().message,
+              platform::ResourceManager::Instance().getString("resources", "SoftphoneHandoffMessage"));
+}
+
+TEST_F(SIPCallHandlerGatewayTest, MangledCallbacksOverTheWireLeaveTheHandlerConsistent) {
+    startRegistered();
+    handler->call(QStringLiteral("2001"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g1") == CallState::IN_CALL; }));
+    gateway.sendCallback(QStringLiteral("OnCallStateChanged"), {"g1"});                       // too few
+    gateway.sendCallback(QStringLiteral("OnCallStateChanged"), {"g1", 130, "x", "extra"});    // too many
+    gateway.sendCallback(QStringLiteral("OnCallStateChanged"), {QVariantMap{}, "abc"});       // mistyped
+    gateway.sendCallback(QStringLiteral("OnCallRequest"), {});
+    gateway.sendCallback(QStringLiteral("OnContactMatch"), {"g1", "not an object"});
+    gateway.sendCallback(QStringLiteral("OnCallInfo"), {"{not json"});
+    gateway.sendCallback(QStringLiteral("hold"), {"g1"});                                     // a command's name
+    gateway.sendCallback(QStringLiteral("OnTransferStateChanged"), {"g1", 404});
+    gateway.sendCallback(QStringLiteral("OnCallStateChanged"), {"zz", 120});                  // unknown call
+    ASSERT_TRUE(waitUntil([&] { return events.contains("zz:120"); }));
+    EXPECT_EQ(handler->CallCount(), 1);
+    EXPECT_EQ(stateOf("g1"), CallState::IN_CALL);
+    EXPECT_TRUE(handler->isConnected());
+    handler->endCall(QStringLiteral("g1"));
+    EXPECT_FALSE(handler->HasCall());
+}
+
+TEST_F(SIPCallHandlerGatewayTest, TheEchoExtensionPlaysTheUsersOwnStreamBack) {
+    startRegistered();
+    handler->call(QStringLiteral("2999"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g1") == CallState::IN_CALL; }));
+    ASSERT_TRUE(audio.log.contains("callStarted spk-g1 mic-g1"));
+    // The streams the gateway named, as the audio part opens them.
+    platform::rtmp::NetConnection* link = connection->NetworkConnection().netConnection();
+    ASSERT_NE(link, nullptr);
+    platform::rtmp::NetStream speaker(link), microphone(link);
+    QList<QByteArray> heard;
+    speaker.setAudioReceiver([&](const QByteArray& payload, quint32) { heard << payload; });
+    speaker.play(QStringLiteral("spk-g1"));
+    NumberedPackets source;
+    microphone.attachAudio(&source);
+    microphone.publish(QStringLiteral("mic-g1"));
+    ASSERT_TRUE(waitUntil([&] { return microphone.publishing(); }));
+    QTest::qWait(100);  // the play request is in as well
+    for (int n = 1; n <= 20; ++n) source.send(n);
+    ASSERT_TRUE(waitUntil([&] { return heard.size() >= 20; }));
+    EXPECT_TRUE(heard.first().endsWith("1"));
+    EXPECT_TRUE(heard.last().endsWith("20"));
+    EXPECT_EQ(gateway.echoedPackets(), 20);
+    microphone.attachAudio(nullptr);
+}
+
+TEST_F(SIPCallHandlerGatewayTest, TheGatewayKeepAliveFollowsTheConfiguredPeriod) {
+    platform::Clock::useVirtual();
+    startRegistered();
+    QTest::qWait(100);
+    EXPECT_EQ(gateway.keepAlives(), 0);
+    platform::Clock::advance(10000);
+    ASSERT_TRUE(waitUntil([&] { return gateway.keepAlives() == 1; }));
+    platform::Clock::advance(10000);
+    ASSERT_TRUE(waitUntil([&] { return gateway.keepAlives() == 2; }));
+    platform::Clock::useReal();
+}
+
+} // namespace

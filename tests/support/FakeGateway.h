@@ -1,0 +1,22 @@
+#pragma once
+
+#include "qsv-sim/gateway/MediaGateway.h"
+
+#include <QString>
+
+namespace support {
+
+// The simulator's media gateway on a free loopback port, started by the test and stopped with it.
+class FakeGateway : public qsvsim::MediaGateway {
+public:
+    FakeGateway() : qsvsim::MediaGateway(0) {
+        QString error;
+        started = start(QStringLiteral("127.0.0.1"), &error);
+    }
+    // The client's SipPort setting for this gateway: "PORT/SIPGateway".
+    QString sipPort() const { return QStringLiteral("%1/%2").arg(port()).arg(QLatin1String(APPLICATION)); }
+
+    bool started = false;
+};
+
+} // namespace support
