@@ -86,8 +86,10 @@ TEST_F(WcfRequestTest, NothingButTheSessionRequestLeavesBeforeTheSessionReply) {
                             std::nullopt, QStringLiteral("application/json"), false),
                  sessionFree);
     ASSERT_TRUE(waitUntil([] { return wcf().SessionID() == QStringLiteral("s-late"); }));
+    // Each request has a connection of its own, so the two may arrive in either order.
     QStringList paths;
     for (const RecordedRequest& r : primary.requests()) paths << r.path;
+    paths.sort();
     EXPECT_EQ(paths, (QStringList{QStringLiteral("clientsession"), QStringLiteral("user/u-1/profileimage")}));
 
     Outcomes after;
