@@ -40,6 +40,31 @@
 #include "views/NotificationViewNavigator.h"
 #include "views/PromptPopup.h"
 #include "views/SoftphoneCallView.h"
+#include "views/WarningsView.h"
+#include "views/settings/InitialConnectionSettingsView.h"
+#include "Preferences.h"
+#include "audioManager/AudioManager.h"
+#include "dto/ClientSession.h"
+#include "utility/Utility.h"
+#include "utility/UtilityEvent.h"
+#include "util/VersionNumber.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/runtime/InvokeEvent.h"
+#include "platform/runtime/NativeApplication.h"
+#include "platform/runtime/PlatformProfile.h"
+#include "platform/runtime/Storage.h"
+#include "platform/runtime/UncaughtErrorEvent.h"
+#include "platform/ui/ContentCache.h"
+
+#include <QCloseEvent>
+#include <QDir>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QScreen>
+#include <cxxabi.h>
+#include <typeinfo>
+#include <variant>
 
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -53,6 +78,19 @@ using platform::ViewClass;
 namespace {
 
 Main* g_instance = nullptr;
+QString g_languageOverride;
+
+const QString PREFS_TAG = QStringLiteral("Main");
+
+Preferences& prefs() { return Preferences::GetCurrentPreferences(PREFS_TAG); }
+
+QString demangled(const char* name) {
+    int status = 0;
+    char* out = abi::__cxa_demangle(name, nullptr, nullptr, &status);
+    const QString text = QString::fromUtf8(status == 0 && out ? out : name);
+    std::free(out);
+    return text;
+}
 
 QString text(const QString& key) { return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), key); }
 
@@ -114,6 +152,20 @@ Main::Main() {
     _pendingPopUpTimer = new platform::Timer(POPUP_WAIT_LIMIT_MILLISECONDS, 1, this);
     connect(_pendingPopUpTimer, &platform::Timer::timer, this, [this] { givePendingPopUpsUp(); });
 
+    addEventListener(PREINITIALIZE, [this](platform::Event&) { onPreInitialize(); }, this);
+    addEventListener(INITIALIZE, [this](platform::Event&) { onInitialize(); }, this);
+    addEventListener(CREATION_COMPLETE, [this](platform::Event&) { onCreationComplete(); }, this);
+    addEventListener(APPLICATION_COMPLETE, [this](platform::Event&) { onApplicationComplete(); }, this);
+    addEventListener(ADDED_TO_STAGE, [this](platform::Event&) { onAddedToStage(); }, this);
+    auto& runtime = platform::NativeApplication::nativeApplication();
+    runtime.addEventListener(platform::NativeApplication::ACTIVATE, [this](platform::Event&) { onActivate(); }, this);
+    runtime.addEventListener(platform::NativeApplication::DEACTIVATE, [this](platform::Event& e) { onDeactivate(e); }, this);
+    // Closing the window is the user's exit on the desktop; so is the back key on a first screen.
+    _stage->installEventFilter(this);
+    connect(_stage, &platform::Stage::exitRequested, this, [] { platform::NativeApplication::nativeApplication().exit(0); });
+    platform::Capabilities::setScreen(platform::DesignMetrics::phoneSize(),
+                                      platform::Capabilities::densityClassFor(applicationDPI * platform::DesignMetrics::scale()));
+
     _neighbours.promptCallVoicemail = [] { Telephony::PromptCallVoicemail(); };
     _neighbours.updateUserNotifications = [] {
         LogHelper::info(QStringLiteral("Main: the badge counters cannot be fetched in this build"));
@@ -125,6 +177,9 @@ Main::Main() {
 
 Main::~Main() {
     if (AppShell::current() == this) AppShell::setCurrent(nullptr);
+    if (platform::NativeApplication::hasUncaughtErrorHandler()) platform::NativeApplication::setUncaughtErrorHandler(nullptr);
+    WCF::hooks().emptyImageCache = nullptr;
+    if (_screenListener) _screenListener->dispose();
     _pendingPopUps.clear();
     // Popups leave the stage while it is still whole (a popup takes itself off its stage as it goes).
     if (_stage) qDeleteAll(_stage->findChildren<platform::PopUp*>(Qt::FindDirectChildrenOnly));
@@ -169,6 +224,7 @@ void Main::createTabs() {
         {&_tabSoftphoneCall, "tabSoftphoneCall", nullptr, nullptr, ViewClass::of<SoftphoneCallView>()},
         {&_tabStartup, "tabStartup", nullptr, nullptr, ViewClass::of<LoadingPage>()},
     };
+    QList<platform::ViewNavigator*> made;
     for (const Definition& d : definitions) {
         auto* tab = new NotificationViewNavigator;
         tab->setObjectName(QString::fromLatin1(d.id));
@@ -178,10 +234,11 @@ void Main::createTabs() {
         // Its badge icon exists from here on, before the tab bar first shows the tab.
         tab->initialize();
         *d.field = tab;
-        _tabbedNavigator->addNavigator(tab);
+        made.append(tab);
         connect(tab, &platform::ViewNavigator::activeViewChanged, this,
                 [this, tab](platform::View* view) { onActiveViewChanged(tab, view); });
     }
+    _tabbedNavigator->addNavigators(made);
 }
 
 QList<NotificationViewNavigator*> Main::tabs() const {
@@ -611,5 +668,383 @@ void Main::DndMessages_resultHandler(const platform::net::ResultEvent& event) {
         ServerSettings::Instance().setDndMessages(messages.value_or(QList<DndMessage*>()));
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("Main.DndMessages_resultHandler: exception - {0}-{1}"), e.what(), "");
+    }
+}
+
+// ---- start-up ------------------------------------------------------------------------------------
+
+const QStringList& Main::soundFiles() {
+    static const QStringList files{QStringLiteral("callAlert_double.mp3"), QStringLiteral("callAlert.mp3"),
+                                   QStringLiteral("callAlert_loop.mp3"),   QStringLiteral("callWaiting.mp3"),
+                                   QStringLiteral("ringback-UK.mp3"),      QStringLiteral("ringback-US.mp3")};
+    return files;
+}
+
+QStringList Main::localeChainFor(const QString& language) {
+    QString lang = language;
+    const qsizetype dash = lang.indexOf(QLatin1Char('-'));
+    if (dash >= 0) lang[dash] = QLatin1Char('_');
+    if (lang.startsWith(QStringLiteral("es"))) return {QStringLiteral("es_MX"), QStringLiteral("en_GB")};
+    if (lang.startsWith(QStringLiteral("fr"))) return {QStringLiteral("fr_CA"), QStringLiteral("en_GB")};
+    if (lang == QStringLiteral("en_GB")) return {QStringLiteral("en_GB")};
+    return {QStringLiteral("en_US"), QStringLiteral("en_GB")};
+}
+
+void Main::setLanguageOverride(const QString& language) { g_languageOverride = language; }
+
+QString Main::deviceLanguage() {
+    if (!g_languageOverride.isEmpty()) return g_languageOverride;
+    const QStringList languages = QLocale::system().uiLanguages();
+    return languages.isEmpty() ? QString() : languages.first();
+}
+
+void Main::start(const QStringList& arguments) {
+    dispatchEvent(platform::Event(PREINITIALIZE));
+    dispatchEvent(platform::Event(INITIALIZE));
+    dispatchEvent(platform::Event(CREATION_COMPLETE));
+    show();
+    dispatchEvent(platform::Event(ADDED_TO_STAGE));
+    dispatchEvent(platform::Event(APPLICATION_COMPLETE));
+    platform::NativeApplication::nativeApplication().start(arguments);
+}
+
+platform::ContentCache& Main::ImageCache() {
+    if (!_imageCache) {
+        _imageCache = std::make_unique<platform::ContentCache>(200);
+        _imageCache->setEnableCaching(true);
+    }
+    return *_imageCache;
+}
+
+AudioManager& Main::NativeAudioManager() {
+    if (!_audioManager) _audioManager = std::make_unique<AudioManager>();
+    return *_audioManager;
+}
+
+void Main::onPreInitialize() {
+    LogHelper::info(QStringLiteral("Main.onPreInitialize"));
+    // Before anything is read from storage.
+    StoredTypes::registerAll();
+    // From here on, what escapes a handler is logged through the application's own handler, so
+    // a failure during start-up is masked and logged like any entry and start-up goes on.
+    platform::NativeApplication::setUncaughtErrorHandler([this](platform::UncaughtErrorEvent& e) { onUncaughtError(e); });
+    auto& runtime = platform::NativeApplication::nativeApplication();
+    if (!runtime.hasEventListener(platform::NativeApplication::EXITING))
+        runtime.addEventListener(platform::NativeApplication::EXITING, [this](platform::Event&) { onExit(); }, this);
+    if (!runtime.hasEventListener(platform::NativeApplication::SUSPEND))
+        runtime.addEventListener(platform::NativeApplication::SUSPEND, [this](platform::Event&) { onSuspend(); }, this);
+    if (Helpers::isAndroid()) {
+        _stage->updateGeometry();
+        try {
+            NativeAudioManager().disableOptimizations();
+        } catch (const std::exception& e) {
+            LogHelper::error(QStringLiteral("Main.onPreInitialize: exception {0}"), e.what());
+        }
+    }
+    LogHelper::UpdateLogLevel();
+    const QString language = deviceLanguage();
+    platform::ResourceManager::Instance().setLocaleChain(localeChainFor(language));
+    LogHelper::info(QStringLiteral("Main.onPreInitialize: Setting primary locale: {0}"), language);
+    _stage->setAttribute(Qt::WA_AcceptTouchEvents);
+    if (!runtime.hasEventListener(platform::InvokeEvent::INVOKE))
+        runtime.addEventListener(platform::InvokeEvent::INVOKE, [this](platform::Event& e) { onInvoke(e); }, this);
+    // The device utility's screen-off report suspends the application, as on the phone.
+    _screenListener = std::make_unique<Utility>();
+    _screenListener->addEventListener(UtilityEvent::UtilityEventHandlerId, [](platform::Event& e) {
+        const auto* report = dynamic_cast<const UtilityEvent*>(&e);
+        if (report && report->getState() == QStringLiteral("POWER_OFF"))
+            platform::NativeApplication::nativeApplication().raiseSuspend();
+    }, this);
+    _screenListener->startScreenListener();
+    LogHelper::info(QStringLiteral("Main.onPreInitialize:  \n\n----------------------------- APPLICATION STARTING ----------------------------"));
+    if (Helpers::isAndroid()) copySoundFiles();
+}
+
+void Main::copySoundFiles() {
+    for (const QString& name : soundFiles()) {
+        const QString relative = QStringLiteral("audio/") + name;
+        try {
+            const QString target = platform::Storage::resolve(QStringLiteral("app-storage:/") + relative);
+            const QString source = platform::Storage::resolve(QStringLiteral("app:/assets/Sounds/") + name);
+            if (QFile::exists(target) && !QFile::remove(target)) throw std::runtime_error("the old copy stays");
+            if (!QFile::exists(source)) continue;
+            QFile in(source);
+            if (!in.open(QIODevice::ReadOnly)) throw std::runtime_error("unreadable");
+            const QByteArray bytes = in.readAll();
+            QDir().mkpath(QFileInfo(target).absolutePath());
+            QFile out(target);
+            if (!out.open(QIODevice::WriteOnly) || out.write(bytes) != bytes.size()) throw std::runtime_error("not written");
+            LogHelper::info(QStringLiteral("Main.copyAudioFileToApplicationStorage: File Written {0}"), relative);
+        } catch (const std::exception&) {
+            LogHelper::error(QStringLiteral("Main.copyAudioFileToApplicationStorage:  Error copying audion file {0}"), relative);
+        }
+    }
+}
+
+void Main::onInitialize() {
+    initialiseData();
+    try {
+        const std::optional<bool> outcome =
+            _neighbours.cloudMessagingSetUp ? _neighbours.cloudMessagingSetUp() : std::optional<bool>();
+        if (!outcome)
+            LogHelper::info(QStringLiteral("Firebase is not supported"));
+        else if (*outcome)
+            LogHelper::info(QStringLiteral("Firebase initialised"));
+        else
+            LogHelper::info(QStringLiteral("Firebase initialisation failed - check config"));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.onInitialize: exception {0}"), e.what());
+    }
+}
+
+void Main::initialiseData() {
+    if (_dataInitialised) return;
+    try {
+        if (!prefs().HasAcceptedLicenceAgreement) return;
+        _dataInitialised = true;
+        RefreshUser();
+        User* saved = nullptr;
+        try {
+            saved = User::getSavedUser();
+        } catch (const std::exception& e) {
+            LogHelper::error(QStringLiteral("Main.initialiseData: the saved user cannot be read {0}"), e.what());
+        }
+        if (!saved) {
+            LogHelper::info(QStringLiteral("Main.initialiseData: no saved user; starting with an empty one"));
+            saved = new User;
+        }
+        User::setCurrentUser(saved);
+        LogHelper::UpdateLogLevel();
+        LogHelper::info(QStringLiteral("Main.initialiseData: ----------------------------- APPLICATION DATA INITIALISED ----------------------------"));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.initialiseData: exception {0}"), e.what());
+    }
+}
+
+void Main::onCreationComplete() {
+    try {
+        LogHelper::info(QStringLiteral("Main.onCreationComplete: preferences loaded {0}"), Preferences::PreferencesLoaded());
+        const Preferences& p = prefs();
+        if (!p.HasAcceptedLicenceAgreement) {
+            LoadTabView(_tabHomepage, ViewClass::of<WarningsView>(), QVariant(), 0);
+        } else if (p.Host.isEmpty()) {
+            LoadTabView(_tabHomepage, ViewClass::of<InitialConnectionSettingsView>(), QVariant::fromValue(p), 0);
+        } else {
+            QStringList hosts{p.Host};
+            if (!p.RemoteHost.isEmpty()) hosts.append(p.RemoteHost);
+            _startupTestRunning = true;
+            const QPointer<Main> self = this;
+            auto completed = [self](const QString& host) {
+                if (self && self->_startupTestRunning) self->onStartupTestComplete(host);
+            };
+            if (_neighbours.startupHostTest)
+                _neighbours.startupHostTest(hosts, p.WcfPort.toInt(), STARTUP_TEST_TIMEOUT_MILLISECONDS, completed);
+            else
+                platform::callLater(this, [completed] { completed(QString()); });
+        }
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.onCreationComplete: !!!! STARTUP ERROR: {0}"), e.what());
+    }
+    lastActivated = platform::Clock::now();
+}
+
+void Main::onStartupTestComplete(const QString& connectedHost) {
+    _startupTestRunning = false;
+    try {
+        WCF& wcf = WCF::Instance();
+        wcf.initialise(connectedHost);
+        wcf.removeEventListeners(QString::fromLatin1(WCF::SESSION_CREATED), this);
+        wcf.addEventListener(QString::fromLatin1(WCF::SESSION_CREATED), [this](platform::Event&) { onSessionCreated(); }, this);
+        wcf.CreateSession();
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.onStartupTestComplete: Error connecting to WCF: {0}"), e.what());
+        _tabbedNavigator->setSelectedIndex(TAB_HOMEPAGE);
+        platform::callLater(this, [this] {
+            LoadTabView(_tabHomepage, ViewClass::of<InitialConnectionSettingsView>(), QVariant::fromValue(prefs()), 0);
+        });
+    }
+}
+
+void Main::loadHomepageNextFrame(const QString& who) {
+    _tabbedNavigator->setSelectedIndex(TAB_HOMEPAGE);
+    platform::callLater(this, [this, who] {
+        try {
+            if (callScreenLoaded) return;
+            LoadTabView(_tabHomepage, ViewClass::of<HomepageView>(), QVariant(), 0);
+            homepageLoaded = true;
+        } catch (const std::exception& e) {
+            LogHelper::error(QStringLiteral("{0}: exception - {1}"), who, e.what());
+        }
+    });
+}
+
+void Main::onApplicationComplete() {
+    try {
+        const Preferences& p = prefs();
+        if (p.HasAcceptedLicenceAgreement && !p.Host.isEmpty() && !callScreenLoaded && !homepageLoaded)
+            loadHomepageNextFrame(QStringLiteral("Main.onApplicationComplete"));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.onApplicationComplete: exception {0}"), e.what());
+    }
+}
+
+void Main::onAddedToStage() {
+    try {
+        const QScreen* screen = QGuiApplication::primaryScreen();
+        LogHelper::info(QStringLiteral("Main.onAddedToStage: stage height {0}, screen height {1}"), _stage->height(),
+                        screen ? screen->size().height() : 0);
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.onAddedToStage: exception {0}"), e.what());
+    }
+}
+
+void Main::onSessionCreated() {
+    try {
+        if (!prefs().HasAcceptedLicenceAgreement) return;
+        if (Helpers::isAndroid()) {
+            const ClientSession* session = WCF::Instance().SessionData();
+            const VersionNumber* version = session ? session->ServerVersion() : nullptr;
+            // A session that names no version is taken as recent enough: nothing to warn about.
+            const bool old = version && !version->isGreaterThanOrEqualTo(VersionNumber(MINIMUM_SERVER_VERSION));
+            if (old && persistenceManager().getProperty(VERSION_DIALOG_SHOWN).toBool() != true) {
+                Confirm(text(QStringLiteral("ServerVersion")), Handler([this](platform::Event&) {
+                            persistenceManager().setProperty(VERSION_DIALOG_SHOWN, true);
+                            persistenceManager().save();
+                        }),
+                        false, text(QStringLiteral("OK")));
+            }
+        }
+        const auto& sp = _neighbours.softphone;
+        const bool running = sp.running && sp.running();
+        if (!running && prefs().IsSoftphoneEnabled && sp.initialise) sp.initialise(true);
+        RefreshUser();
+        isInitialised = true;
+        if (!callScreenLoaded) loadHomepageNextFrame(QStringLiteral("Main.OnSessionCreated"));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.OnSessionCreated: exception - {0}-{1}"), e.what(), "");
+    }
+}
+
+// ---- lifecycle -----------------------------------------------------------------------------------
+
+void Main::savePreferences() { Preferences::SaveToPersistence(PREFS_TAG); }
+
+void Main::onActivate() {
+    try {
+        initialiseData();
+        lastActivated = platform::Clock::now();
+        const auto& sp = _neighbours.softphone;
+        if (sp.isInitialised && sp.isInitialised() && prefs().IsSoftphoneEnabled) {
+            if (!(sp.running && sp.running()) && sp.initialise) sp.initialise(false);
+            if (sp.retrieveActiveCall) sp.retrieveActiveCall();
+        }
+        _stage->update();
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.onActivate: Exception {0}"), e.what());
+    }
+}
+
+void Main::onDeactivate(platform::Event& event) {
+    // The application's handler is the last to hear a deactivation.
+    event.stopImmediatePropagation();
+    try {
+        if (Preferences::PreferencesLoaded()) savePreferences();
+        if (WCF::IsConnected()) WCF::Instance().RefreshBadgeNotification();
+        if (_neighbours.softphone.holdActiveCall) _neighbours.softphone.holdActiveCall();
+        LogHelper::info(QStringLiteral("Main.onDeactivate: APPLICATION DEACTIVATED"));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.onDeactivate: exception {0}"), e.what());
+    }
+}
+
+void Main::onSuspend() {
+    try {
+        LogHelper::info(QStringLiteral("Main.onSuspend"));
+        savePreferences();
+        const auto& sp = _neighbours.softphone;
+        if (sp.hasCallHandler && sp.hasCallHandler() && sp.resetCallHandler) sp.resetCallHandler();
+        LogHelper::info(QStringLiteral("Main.onSuspend:  ----------------------------- APPLICATION SUSPENDING ----------------------------"));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.onSuspend: exception {0}"), e.what());
+    }
+}
+
+void Main::onExit() {
+    try {
+        LogHelper::info(QStringLiteral("Main.onExit"));
+        const auto& sp = _neighbours.softphone;
+        if (sp.hasCallHandler && sp.hasCallHandler() && sp.resetCallHandler) sp.resetCallHandler();
+        savePreferences();
+        LogHelper::info(QStringLiteral("Main.onExit:  ----------------------------- APPLICATION EXITING ----------------------------"));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.onExit: exception {0}"), e.what());
+    }
+}
+
+void Main::onInvoke(platform::Event& event) {
+    // Only the launch invocation matters here.
+    platform::NativeApplication::nativeApplication().removeEventListeners(platform::InvokeEvent::INVOKE, this);
+    try {
+        const auto* invoke = dynamic_cast<const platform::InvokeEvent*>(&event);
+        LogHelper::info(QStringLiteral("Main.onInvoke: reason {0} arguments {1}"), invoke ? invoke->reason() : QString(),
+                        QString::fromUtf8(QJsonDocument(QJsonArray::fromStringList(invoke ? invoke->arguments() : QStringList()))
+                                              .toJson(QJsonDocument::Compact)));
+        if (_neighbours.softphone.ensureInstance) _neighbours.softphone.ensureInstance();
+        initialiseData();
+        // The launch screen hands over to the homepage tab, which would drop the agreement or the
+        // first-run connection screen: it shows only when the start goes to the homepage.
+        const Preferences& p = prefs();
+        if (!isInitialised && p.HasAcceptedLicenceAgreement && !p.Host.isEmpty())
+            _tabbedNavigator->setSelectedIndex(TAB_STARTUP);
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.onInvoke: exception {0}"), e.what());
+    }
+}
+
+bool Main::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == _stage && event->type() == QEvent::Close) {
+        // The window stays until the exit handling has run; the runtime then ends the loop.
+        event->ignore();
+        platform::NativeApplication::nativeApplication().exit(0);
+        return true;
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+// ---- uncaught errors -----------------------------------------------------------------------------
+
+void Main::onUncaughtError(platform::UncaughtErrorEvent& event) {
+    try {
+        QString kind;
+        QString message;
+        QString stack;
+        try {
+            if (event.error()) std::rethrow_exception(event.error());
+            kind = QStringLiteral("unknown");
+            message = QStringLiteral("unrecognised error event type");
+        } catch (const platform::Event& thrown) {
+            kind = QStringLiteral("event");
+            message = stack = thrown.type();
+        } catch (const std::bad_cast& e) {
+            kind = QStringLiteral("TypeError");
+            message = QString::fromUtf8(e.what());
+            stack = demangled(typeid(e).name());
+        } catch (const std::bad_variant_access& e) {
+            kind = QStringLiteral("TypeError");
+            message = QString::fromUtf8(e.what());
+            stack = demangled(typeid(e).name());
+        } catch (const std::exception& e) {
+            kind = QStringLiteral("Error");
+            message = QString::fromUtf8(e.what());
+            stack = demangled(typeid(e).name());
+        } catch (...) {
+            kind = QStringLiteral("unknown");
+            message = QStringLiteral("unrecognised error event type");
+        }
+        LogHelper::error(QStringLiteral("Main.onUncaughtError e={0}, text={1}, error={2}"), event.where(), message, kind);
+        LogHelper::error(QStringLiteral("Main.onUncaughtError: Unhandled exception: {0} "), message);
+        LogHelper::error(QStringLiteral("Main.onUncaughtError: Stack trace: {0}"), stack);
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("Main.onUncaughtError: error handling ERROR {0}-{1}"), e.what(), "");
     }
 }

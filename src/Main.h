@@ -15,13 +15,17 @@
 #include <optional>
 
 class QWidget;
+class AudioManager;
 class ConfirmationPopup;
+class Utility;
 class NotificationViewNavigator;
 class PromptReturnEvent;
 
 namespace platform {
 class ApplicationStore;
+class ContentCache;
 class Event;
+class UncaughtErrorEvent;
 class Stage;
 class TabbedViewNavigator;
 class Timer;
@@ -60,8 +64,33 @@ public:
     // told that it was not shown.
     static constexpr int POPUP_WAIT_LIMIT_MILLISECONDS = 10000;
 
+    // The creation events, raised on the application object in this order by start().
+    static inline const QString PREINITIALIZE = QStringLiteral("preinitialize");
+    static inline const QString INITIALIZE = QStringLiteral("initialize");
+    static inline const QString CREATION_COMPLETE = QStringLiteral("creationComplete");
+    static inline const QString APPLICATION_COMPLETE = QStringLiteral("applicationComplete");
+    static inline const QString ADDED_TO_STAGE = QStringLiteral("addedToStage");
+    // The start-up host test's connect time-out.
+    static constexpr int STARTUP_TEST_TIMEOUT_MILLISECONDS = 1000;
+    // Older servers than this get the server-version message once (Android).
+    static inline const QString MINIMUM_SERVER_VERSION = QStringLiteral("5.1.22");
+    static inline const QString VERSION_DIALOG_SHOWN = QStringLiteral("VersionDialogShown");
+    // The sound files copied into private storage at every start on Android, in this order.
+    static const QStringList& soundFiles();
+
     Main();
     ~Main() override;
+
+    // The start-up: raises the four creation events in order, shows the window and starts the
+    // runtime's lifecycle (the launch invocation with arguments, then the activation).
+    void start(const QStringList& arguments = {});
+
+    // The locale chain for a device language ("en-GB", "fr-BE", ...), first locale first.
+    static QStringList localeChainFor(const QString& language);
+    // A language that takes the place of the device's first one (the command line's --locale).
+    static void setLanguageOverride(const QString& language);
+    // The device's first preferred language, or the override; empty when none is known.
+    static QString deviceLanguage();
     // The application object; throws std::logic_error before it exists.
     static Main& Instance();
     static bool exists();
@@ -90,6 +119,19 @@ public:
     bool callScreenLoaded = false;
     // When the application was last created or activated; null before.
     QDateTime lastActivated;
+    // Set once an automatic homepage load has run.
+    bool homepageLoaded = false;
+    // Set once the session-created handling has run in this run.
+    bool isInitialised = false;
+    bool dataInitialised() const { return _dataInitialised; }
+
+    // Idempotent start of the user data: once per run, and only once the agreement is accepted.
+    void initialiseData();
+
+    // The image cache of the screens (200 entries), made on first use.
+    platform::ContentCache& ImageCache();
+    // The audio-manager bridge, made on first use.
+    AudioManager& NativeAudioManager();
 
     // ---- navigation -----------------------------------------------------------------------------
     void LoadTabView(NotificationViewNavigator* tab, const platform::ViewClass& view = {}, const QVariant& data = {},
@@ -148,11 +190,49 @@ public:
         std::function<void()> promptCallVoicemail;
         // Fetches the badge counters from the server (NotificationHandler.updateUserNotifications).
         std::function<void()> updateUserNotifications;
+        // The start-up host test: a TCP connect to each host on port with the time-out, the
+        // first success winning; calls completed once with the host that accepted, or with an
+        // empty text when none did. Without a test every start goes to the configured host.
+        std::function<void(const QStringList& hosts, int port, int timeoutMs,
+                           std::function<void(const QString& connectedHost)> completed)>
+            startupHostTest;
+        // The push kit's cloud-messaging set-up: true or false for its outcome, nothing when the
+        // kit does not support it on the device.
+        std::function<std::optional<bool>()> cloudMessagingSetUp;
+        // The softphone facade, as start-up and the lifecycle use it. Each may stay empty: there
+        // is then no softphone (never initialised, never running, no call handler).
+        struct Softphone {
+            std::function<bool()> isInitialised;            // Softphone.IsInitialised
+            std::function<void()> ensureInstance;           // Softphone.Instance
+            std::function<bool()> running;                  // softphoneRunning()
+            std::function<void(bool forceReconnect)> initialise;
+            std::function<void()> holdActiveCall;
+            std::function<void()> retrieveActiveCall;
+            std::function<bool()> hasCallHandler;           // SIPHandler exists
+            std::function<void()> resetCallHandler;         // SIPHandler.reset()
+        } softphone;
     };
     Neighbours& neighbours() { return _neighbours; }
 
 private:
     void createTabs();
+    void onPreInitialize();
+    void onInitialize();
+    void onCreationComplete();
+    void onApplicationComplete();
+    void onAddedToStage();
+    void onStartupTestComplete(const QString& connectedHost);
+    void onSessionCreated();
+    void onActivate();
+    void onDeactivate(platform::Event& event);
+    void onSuspend();
+    void onExit();
+    void onInvoke(platform::Event& event);
+    void onUncaughtError(platform::UncaughtErrorEvent& event);
+    void copySoundFiles();
+    void loadHomepageNextFrame(const QString& who);
+    void savePreferences();
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void onTabIndexChanging(platform::Event& event);
     void onTabIndexChanged(platform::Event& event);
     void onKeyDown(platform::Event& event);
@@ -181,6 +261,11 @@ private:
     NotificationViewNavigator* _tabStartup = nullptr;
 
     bool _skipViewPopOnTabChange = false;
+    bool _dataInitialised = false;
+    bool _startupTestRunning = false;
+    std::unique_ptr<platform::ContentCache> _imageCache;
+    std::unique_ptr<AudioManager> _audioManager;
+    std::unique_ptr<Utility> _screenListener;
     // The responders of RefreshUser's three requests.
     platform::net::Responder resUser;
     platform::net::Responder resUserPrefs;

@@ -6,7 +6,8 @@
 CustomTabBarHorizontalLayout::CustomTabBarHorizontalLayout(QWidget* parent) : ButtonBarHorizontalLayout(parent) {}
 
 void CustomTabBarHorizontalLayout::prepareLayout() {
-    if (!parentWidget() || !hiddenIndicies) return;
+    // Half a row of buttons is no bad index: the pass after the last button is made hides them.
+    if (!parentWidget() || !hiddenIndicies || buttonsBeingMade()) return;
     const QList<platform::ButtonBarButton*> all = buttons();
     for (int index : *hiddenIndicies) {
         if (index < 0 || index >= all.size()) {

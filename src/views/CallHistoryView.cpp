@@ -10,12 +10,13 @@
 CallHistoryView::CallHistoryView() {
     setObjectName(QStringLiteral("CallHistoryView"));
     setTitle(platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("CallHistory_Title")));
-    auto* layout = new platform::VerticalLayout(this);
-    layout->setMainAlign(platform::BoxLayout::Align::Center);
-    layout->setCrossAlign(platform::BoxLayout::Align::Center);
     auto* label = new platform::Label(title(), this);
     label->setStyleName(QStringLiteral("placeholderText"));
-    layout->addWidget(label);
+    label->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
+    label->setStyle(QStringLiteral("verticalAlign"), QStringLiteral("middle"));
+    label->setPercentHeight(100);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    contentLayout()->addWidget(label);
 }
 
 void CallHistoryView::willDeactivate() {

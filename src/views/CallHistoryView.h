@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "views/BaseView.h"
 
 // The call history, the first screen of the history tab.
-class CallHistoryView : public platform::View {
+class CallHistoryView : public BaseView {
     Q_OBJECT
 public:
     CallHistoryView();

@@ -7,10 +7,11 @@
 ChatConversationView::ChatConversationView() {
     setObjectName(QStringLiteral("ChatConversationView"));
     setTitle(platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("Chat_Conversation_Title")));
-    auto* layout = new platform::VerticalLayout(this);
-    layout->setMainAlign(platform::BoxLayout::Align::Center);
-    layout->setCrossAlign(platform::BoxLayout::Align::Center);
     auto* label = new platform::Label(title(), this);
     label->setStyleName(QStringLiteral("placeholderText"));
-    layout->addWidget(label);
+    label->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
+    label->setStyle(QStringLiteral("verticalAlign"), QStringLiteral("middle"));
+    label->setPercentHeight(100);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    contentLayout()->addWidget(label);
 }

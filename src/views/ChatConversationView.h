@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "views/BaseView.h"
 
 // One chat conversation; its data is the conversation's id.
-class ChatConversationView : public platform::View {
+class ChatConversationView : public BaseView {
     Q_OBJECT
 public:
     ChatConversationView();

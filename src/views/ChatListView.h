@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "views/BaseView.h"
 
 // The chat list, the first screen of the chat tab.
-class ChatListView : public platform::View {
+class ChatListView : public BaseView {
     Q_OBJECT
 public:
     ChatListView();

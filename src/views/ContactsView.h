@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "views/BaseView.h"
 
 // The contact list, the first screen of the contacts tab.
-class ContactsView : public platform::View {
+class ContactsView : public BaseView {
     Q_OBJECT
 public:
     ContactsView();

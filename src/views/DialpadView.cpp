@@ -7,12 +7,13 @@
 DialpadView::DialpadView() {
     setObjectName(QStringLiteral("DialpadView"));
     setTitle(platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("Dialpad_Title")));
-    auto* layout = new platform::VerticalLayout(this);
-    layout->setMainAlign(platform::BoxLayout::Align::Center);
-    layout->setCrossAlign(platform::BoxLayout::Align::Center);
     auto* label = new platform::Label(title(), this);
     label->setStyleName(QStringLiteral("placeholderText"));
-    layout->addWidget(label);
+    label->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
+    label->setStyle(QStringLiteral("verticalAlign"), QStringLiteral("middle"));
+    label->setPercentHeight(100);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    contentLayout()->addWidget(label);
     // The navigator hands the data over after construction, before the screen is created.
     addEventListener(UIComponent::CREATION_COMPLETE, [this, label](platform::Event&) {
         if (data().isValid() && !data().toString().isEmpty()) label->setText(data().toString());

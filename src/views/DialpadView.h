@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "views/BaseView.h"
 
 // The dial pad, pushed on the call tab; its data is the number to dial (none, or a text).
-class DialpadView : public platform::View {
+class DialpadView : public BaseView {
     Q_OBJECT
 public:
     DialpadView();

@@ -9,12 +9,13 @@
 HomepageView::HomepageView() {
     setObjectName(QStringLiteral("HomepageView"));
     setTitle(platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("Homepage_Title")));
-    auto* layout = new platform::VerticalLayout(this);
-    layout->setMainAlign(platform::BoxLayout::Align::Center);
-    layout->setCrossAlign(platform::BoxLayout::Align::Center);
     _label = new platform::Label(title(), this);
     _label->setStyleName(QStringLiteral("placeholderText"));
-    layout->addWidget(_label);
+    _label->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
+    _label->setStyle(QStringLiteral("verticalAlign"), QStringLiteral("middle"));
+    _label->setPercentHeight(100);
+    _label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    contentLayout()->addWidget(_label);
 
     addEventListener(UIComponent::ADDED_TO_STAGE, [this](platform::Event&) {
         if (Main::exists() && !Main::Instance().hasEventListener(Main::USER_CHANGED))

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "views/BaseView.h"
 
 namespace platform {
 class Label;
@@ -9,7 +9,7 @@ class Label;
 // The homepage, the first screen of the homepage tab (the user's presence, favourites and call
 // mode). While it is on the stage it hears "UserChanged" on Main, unless another screen already
 // does, and shows the user again on it.
-class HomepageView : public platform::View {
+class HomepageView : public BaseView {
     Q_OBJECT
 public:
     HomepageView();

@@ -2,17 +2,30 @@
 
 #include "Main.h"
 #include "logging/LogHelper.h"
+#include "platform/runtime/Capabilities.h"
+#include "platform/runtime/PlatformProfile.h"
 #include "platform/runtime/Timer.h"
+#include "platform/ui/BitmapImage.h"
 #include "platform/ui/DesignMetrics.h"
-#include "platform/ui/ResourceManager.h"
+#include "views/SplashScreen.h"
 
-#include <QPainter>
+using platform::DesignMetrics;
 
-LoadingPage::LoadingPage() {
+LoadingPage::LoadingPage() : _image(new platform::BitmapImage(this)) {
     setObjectName(QStringLiteral("LoadingPage"));
     setActionBarVisible(false);
     setTabBarVisible(false);
+    _image->setObjectName(QStringLiteral("imgSplashScreen"));
+    _image->setIncludeInLayout(false);
+    _image->setScaleMode(QStringLiteral("zoom"));
     addEventListener(UIComponent::CREATION_COMPLETE, [this](platform::Event&) {
+        try {
+            const int dpi = platform::Capabilities::screenDPI();
+            _image->setSource(SplashScreen::imageFor(QStringLiteral("portrait"), dpi, Main::APPLICATION_HEIGHT));
+            placeImage();
+        } catch (const std::exception& e) {
+            LogHelper::error(QStringLiteral("LoadingPage.onCreationComplete: exception {0}"), e.what());
+        }
         _timer = platform::Timer::singleShot(SPLASH_TIMEOUT_MILLISECONDS, this, [] {
             try {
                 if (Main::exists() && !Main::Instance().callScreenLoaded) Main::Instance().showHomepageTab();
@@ -26,13 +39,18 @@ LoadingPage::LoadingPage() {
     }, this);
 }
 
-void LoadingPage::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(QRgb(Main::BACKGROUND_COLOR)));
-    QFont f = font();
-    f.setPixelSize(platform::DesignMetrics::px(56));
-    f.setBold(true);
-    p.setFont(f);
-    p.setPen(Qt::white);
-    p.drawText(rect(), Qt::AlignCenter, platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("AppName")));
+void LoadingPage::placeImage() {
+    const double scale = static_cast<double>(Main::applicationDPI) / platform::Capabilities::screenDPI();
+    const double w = platform::Capabilities::screenResolutionX() * scale;
+    const double h = platform::Capabilities::screenResolutionY() * scale;
+    double overflow = h - DesignMetrics::toDesign(height());
+    // Android centres the picture; iOS keeps its bottom edge on the page's.
+    if (platform::PlatformProfile::isAndroid()) overflow /= 2;
+    _designGeometry = QRectF(0, -overflow, w, h);
+    _image->setGeometry(0, DesignMetrics::px(-overflow), DesignMetrics::px(w), DesignMetrics::px(h));
+}
+
+void LoadingPage::updateDisplayList(int width, int height) {
+    View::updateDisplayList(width, height);
+    placeImage();
 }

@@ -5,12 +5,14 @@
 #include <QPointer>
 
 namespace platform {
+class BitmapImage;
 class Timer;
-}
+} // namespace platform
 
-// The first screen of the start-up tab: the launch screen, over the whole screen with neither
-// action bar nor tab bar. SPLASH_TIMEOUT_MILLISECONDS after it is created it shows the homepage
-// tab, unless the call screen is up by then; removing the page cancels that.
+// The first screen of the start-up tab: the launch image over the whole screen with neither
+// action bar nor tab bar. SPLASH_TIMEOUT_MILLISECONDS after its content is made it shows the
+// homepage tab, unless the call screen is up by then; removing the page cancels that. It carries
+// no error strip: an error raised meanwhile waits for the first screen after it.
 class LoadingPage : public platform::View {
     Q_OBJECT
 public:
@@ -18,9 +20,17 @@ public:
 
     LoadingPage();
 
+    platform::BitmapImage* imgSplashScreen() const { return _image; }
+    // The image's place in design pixels, as computed from the screen.
+    QRectF splashGeometry() const { return _designGeometry; }
+
 protected:
-    void paintEvent(QPaintEvent* event) override;
+    void updateDisplayList(int width, int height) override;
 
 private:
+    void placeImage();
+
+    platform::BitmapImage* _image;
+    QRectF _designGeometry;
     QPointer<platform::Timer> _timer;
 };

@@ -83,11 +83,12 @@ void NotificationIcon::updateDisplayList(int width, int height) {
     const int iconX = (width - icon) / 2;
     const int iconY = std::max(0, height - icon);
     _iconDisplay->setGeometry(iconX, iconY, icon, icon);
-    // The mark sits over the image's top right corner, growing to the left for longer numbers.
-    const int markH = DesignMetrics::px(30);
+    // The mark starts at the image's top right corner and grows to the right for longer numbers;
+    // only when the icon's room ends does it move left.
+    const int markH = DesignMetrics::px(MARK_HEIGHT);
     const QFontMetrics fm(_badgeLabel->styleFont());
     const int markW = std::max(markH, fm.horizontalAdvance(badgeText()) + DesignMetrics::px(16));
-    const int markX = std::min(width - markW, iconX + icon - markH / 2);
-    _grpNotification->setGeometry(std::max(0, markX), 0, markW, markH);
+    const int markX = std::min(width - markW, iconX + icon - DesignMetrics::px(MARK_OVERLAP));
+    _grpNotification->setGeometry(std::max(0, markX), std::max(0, iconY - markH / 2), markW, markH);
     _badgeLabel->setGeometry(0, 0, markW, markH);
 }

@@ -9,8 +9,9 @@ class BitmapImage;
 class Label;
 } // namespace platform
 
-// A tab's icon with its badge: the tab's own image and, over its top right corner, a round mark
-// with the badge number. A badge of 0 shows no mark. The background is fully transparent.
+// A tab's icon with its badge: the tab's own image and, at its top right corner, a round mark
+// sized to the badge number that grows to the right, so a long number never hides the image. A
+// badge of 0 shows no mark. The background is fully transparent.
 class NotificationIcon : public platform::UIComponent {
     Q_OBJECT
     Q_PROPERTY(QImage Icon READ Icon WRITE setIcon NOTIFY IconChanged)
@@ -18,7 +19,10 @@ class NotificationIcon : public platform::UIComponent {
 public:
     // Design pixels: the image, and the room the icon takes with its mark.
     static constexpr int ICON_SIZE = 48;
-    static constexpr int WIDTH = 84;
+    static constexpr int WIDTH = 140;
+    static constexpr int MARK_HEIGHT = 30;
+    // How far the mark reaches over the image's right edge.
+    static constexpr int MARK_OVERLAP = 12;
     static constexpr int HEIGHT = 52;
 
     explicit NotificationIcon(QWidget* parent = nullptr);
@@ -31,6 +35,7 @@ public:
     platform::UIComponent* grpContainer() const { return _grpContainer; }
     platform::BitmapImage* iconDisplay() const { return _iconDisplay; }
     platform::UIComponent* grpNotification() const { return _grpNotification; }
+    platform::Label* badgeLabel() const { return _badgeLabel; }
     // The badge number as the mark shows it.
     QString badgeText() const;
 

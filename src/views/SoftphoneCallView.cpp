@@ -7,13 +7,15 @@
 SoftphoneCallView::SoftphoneCallView() {
     setObjectName(QStringLiteral("SoftphoneCallView"));
     setTitle(platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("Softphone_Title")));
-    auto* layout = new platform::VerticalLayout(this);
-    layout->setMainAlign(platform::BoxLayout::Align::Center);
-    layout->setCrossAlign(platform::BoxLayout::Align::Center);
     auto* label = new platform::Label(title(), this);
     label->setStyleName(QStringLiteral("placeholderText"));
-    layout->addWidget(label);
+    label->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
+    label->setStyle(QStringLiteral("verticalAlign"), QStringLiteral("middle"));
+    label->setPercentHeight(100);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    contentLayout()->addWidget(label);
     setActionBarVisible(false);
+    showCallBanner = false;
     addEventListener(UIComponent::ADDED_TO_STAGE, [](platform::Event&) {
         if (Main::exists()) Main::Instance().callScreenLoaded = true;
     }, this);

@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "views/BaseView.h"
 
 // The softphone call screen, the first screen of the call tab. While it is on the stage the application knows that a call screen is up; it keeps the Back key to itself.
-class SoftphoneCallView : public platform::View {
+class SoftphoneCallView : public BaseView {
     Q_OBJECT
 public:
     SoftphoneCallView();

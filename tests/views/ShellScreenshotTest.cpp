@@ -22,7 +22,7 @@ protected:
         ShellFixture::SetUp();
         main->tabHistory()->setBadge(3);
         main->tabChat()->setBadge(12);
-        main->tabVoicemail()->setBadge(1);
+        main->tabVoicemail()->setBadge(150);
         settle();
     }
     // Saves the window; checks that something was drawn.

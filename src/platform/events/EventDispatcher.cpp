@@ -1,6 +1,6 @@
 #include "platform/events/EventDispatcher.h"
 
-#include "platform/logging/Log.h"
+#include "platform/runtime/NativeApplication.h"
 
 #include <algorithm>
 #include <exception>
@@ -55,13 +55,10 @@ bool EventDispatcher::dispatchEvent(Event& event) {
         if (e->removed || (e->hasOwner && !e->owner)) continue;
         try {
             e->fn(event);
-        } catch (const std::exception& ex) {
-            logging::Log::getLogger(QStringLiteral("platform"))
-                .error(QStringLiteral("EventDispatcher.dispatchEvent: exception in listener of ") + event.type() +
-                       QStringLiteral(" - ") + QString::fromUtf8(ex.what()));
         } catch (...) {
-            logging::Log::getLogger(QStringLiteral("platform"))
-                .error(QStringLiteral("EventDispatcher.dispatchEvent: exception in listener of ") + event.type());
+            NativeApplication::reportUncaughtError(
+                QStringLiteral("EventDispatcher.dispatchEvent: exception in listener of ") + event.type(),
+                std::current_exception());
         }
         if (event.isImmediatePropagationStopped()) break;
     }

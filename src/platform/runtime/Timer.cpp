@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Clock.h"
 #include "platform/logging/Log.h"
+#include "platform/runtime/NativeApplication.h"
 
 #include <QCoreApplication>
 #include <QDebug>
@@ -188,12 +189,8 @@ void callLater(QObject* context, std::function<void()> fn) {
 void guarded(const char* where, const std::function<void()>& fn) noexcept {
     try {
         fn();
-    } catch (const std::exception& e) {
-        logging::Log::getLogger(QStringLiteral("platform"))
-            .error(QString::fromUtf8(where) + QStringLiteral(": exception - ") + QString::fromUtf8(e.what()));
     } catch (...) {
-        logging::Log::getLogger(QStringLiteral("platform"))
-            .error(QString::fromUtf8(where) + QStringLiteral(": exception - unknown"));
+        NativeApplication::reportUncaughtError(QString::fromUtf8(where), std::current_exception());
     }
 }
 

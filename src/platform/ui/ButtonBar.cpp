@@ -72,6 +72,8 @@ void ButtonBar::refreshButton(int index) {
 void ButtonBar::rebuildButtons() {
     ButtonBarSkin* s = buttonBarSkin();
     if (!s) return;
+    ButtonBarHorizontalLayout* layout = s->dataGroupLayout();
+    if (layout) layout->setButtonsBeingMade(true);
     // Later, not now: the tap that led here may still be running on one of them.
     for (const auto& b : _buttons) {
         if (!b) continue;
@@ -93,6 +95,7 @@ void ButtonBar::rebuildButtons() {
     if (_selected >= n) _selected = -1;
     if (_selected < 0 && _requireSelection && n > 0) _selected = 0;
     for (int i = 0; i < _buttons.size(); ++i) _buttons[i]->setSelected(i == _selected);
+    if (layout) layout->setButtonsBeingMade(false);
     s->dataGroupLayout()->invalidate();
     updateGeometry();
 }

@@ -18,10 +18,17 @@ public:
     QList<ButtonBarButton*> buttons() const;  // in the bar's order
 
     QSize sizeHint() const override;
+
+    // True while the bar is making its buttons: a pass then sees only some of them.
+    bool buttonsBeingMade() const { return _buttonsBeingMade; }
+    void setButtonsBeingMade(bool making) { _buttonsBeingMade = making; }
     void setGeometry(const QRect& rect) override;
 
 protected:
     virtual void prepareLayout() {}
+
+private:
+    bool _buttonsBeingMade = false;
 };
 
 } // namespace platform

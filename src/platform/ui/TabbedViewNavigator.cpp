@@ -27,8 +27,21 @@ TabbedViewNavigator::TabbedViewNavigator(QWidget* parent)
 
 TabbedViewNavigator::~TabbedViewNavigator() = default;
 
-void TabbedViewNavigator::addNavigator(ViewNavigator* navigator) {
-    if (!navigator || _navigators.contains(navigator)) return;
+void TabbedViewNavigator::addNavigator(ViewNavigator* navigator) { addNavigators({navigator}); }
+
+void TabbedViewNavigator::addNavigators(const QList<ViewNavigator*>& navigators) {
+    QVariantList added;
+    for (ViewNavigator* navigator : navigators)
+        if (attach(navigator)) added.append(QVariant::fromValue<QObject*>(navigator));
+    if (added.isEmpty()) return;
+    // One change of the bar's items: its buttons are made once, all together.
+    _items->addAll(added);
+    _tabBar->setSelectedIndex(_selected);
+    layoutChildren();
+}
+
+bool TabbedViewNavigator::attach(ViewNavigator* navigator) {
+    if (!navigator || _navigators.contains(navigator)) return false;
     navigator->setParent(this);
     _navigators.append(navigator);
     const bool first = _selected < 0;
@@ -42,9 +55,7 @@ void TabbedViewNavigator::addNavigator(ViewNavigator* navigator) {
     connect(navigator, &ViewNavigator::labelChanged, this, refresh);
     connect(navigator, &ViewNavigator::iconChanged, this, refresh);
     connect(navigator, &ViewNavigator::badgeChanged, this, refresh);
-    _items->addItem(QVariant::fromValue<QObject*>(navigator));
-    _tabBar->setSelectedIndex(_selected);
-    layoutChildren();
+    return true;
 }
 
 QList<ViewNavigator*> TabbedViewNavigator::navigators() const {

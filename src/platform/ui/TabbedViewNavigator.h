@@ -28,6 +28,8 @@ public:
 
     // Adds a tab (taking ownership). The first tab added is selected, without events.
     void addNavigator(ViewNavigator* navigator);
+    // Adds several tabs at once; the tab bar makes their buttons in one pass.
+    void addNavigators(const QList<ViewNavigator*>& navigators);
     QList<ViewNavigator*> navigators() const;
     ViewNavigator* navigatorAt(int index) const;
     int indexOf(const ViewNavigator* navigator) const;
@@ -51,6 +53,7 @@ protected:
     void updateDisplayList(int width, int height) override;
 
 private:
+    bool attach(ViewNavigator* navigator);
     void layoutChildren();
     void watchActiveView(ViewNavigator* navigator, View* view);
 

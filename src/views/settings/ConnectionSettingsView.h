@@ -1,9 +1,9 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "views/BaseView.h"
 
 // The connection settings screen.
-class ConnectionSettingsView : public platform::View {
+class ConnectionSettingsView : public BaseView {
     Q_OBJECT
 public:
     ConnectionSettingsView();

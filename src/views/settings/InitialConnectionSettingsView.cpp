@@ -10,12 +10,14 @@ InitialConnectionSettingsView::InitialConnectionSettingsView() {
     setObjectName(QStringLiteral("InitialConnectionSettingsView"));
     setTitle(platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("Settings_Connection_Title")));
     setTabBarVisible(false);
-    auto* layout = new platform::VerticalLayout(this);
-    layout->setMainAlign(platform::BoxLayout::Align::Center);
-    layout->setCrossAlign(platform::BoxLayout::Align::Center);
+    connectionWarningEnabled = false;
     auto* label = new platform::Label(title(), this);
     label->setStyleName(QStringLiteral("placeholderText"));
-    layout->addWidget(label);
+    label->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
+    label->setStyle(QStringLiteral("verticalAlign"), QStringLiteral("middle"));
+    label->setPercentHeight(100);
+    label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    contentLayout()->addWidget(label);
 }
 
 void InitialConnectionSettingsView::OnCertTrusted() {

@@ -1,10 +1,10 @@
 #pragma once
 
-#include "platform/ui/View.h"
+#include "views/BaseView.h"
 
 // The first-run connection screen, opened on the homepage tab while no server host is
 // configured. It hides the tab bar.
-class InitialConnectionSettingsView : public platform::View {
+class InitialConnectionSettingsView : public BaseView {
     Q_OBJECT
 public:
     InitialConnectionSettingsView();

@@ -1,0 +1,112 @@
+#pragma once
+
+#include "Main.h"
+#include "Preferences.h"
+#include "StoredTypes.h"
+#include "User.h"
+#include "WCF.h"
+#include "logging/FileTarget.h"
+#include "logging/LogHelper.h"
+#include "platform/runtime/Clock.h"
+#include "platform/runtime/NativeApplication.h"
+#include "platform/runtime/Storage.h"
+#include "platform/storage/EncryptedLocalStore.h"
+#include "platform/ui/ResourceManager.h"
+#include "platform/ui/TabbedViewNavigator.h"
+#include "platform/ui/View.h"
+#include "platform/ui/ViewNavigator.h"
+#include "views/NotificationViewNavigator.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+#include <memory>
+#include <optional>
+
+// The application started as the runtime starts it (the four creation events, the launch
+// invocation, the activation) on the offscreen platform, with the neighbours that other parts of
+// the client provide recorded, and the runtime's exit recorded instead of ending the test.
+class StartupFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        // Before anything is stored or read, as the application does first.
+        StoredTypes::registerAll();
+        WCF::resetInstance();
+        LogHelper::resetForTesting();
+        platform::NativeApplication::nativeApplication().resetForTesting();
+        platform::NativeApplication::nativeApplication().setExitFunction([this](int code) { exitCodes.append(code); });
+        platform::ResourceManager::Instance().setLocaleChain({QStringLiteral("en_GB")});
+        Main::setLanguageOverride(QStringLiteral("en-GB"));
+    }
+    void TearDown() override {
+        main.reset();
+        User::clearUser();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        WCF::resetInstance();
+        Main::setLanguageOverride(QString());
+        platform::NativeApplication::nativeApplication().resetForTesting();
+        platform::ResourceManager::Instance().setLocaleChain({QStringLiteral("en_GB")});
+        LogHelper::resetForTesting();
+    }
+
+    // Stored preferences as an earlier run left them, read afresh as a new run would.
+    static void storePreferences(bool accepted, const QString& host = QString(), const QString& port = QStringLiteral("8185")) {
+        Preferences& p = Preferences::GetCurrentPreferences(QStringLiteral("test"));
+        p.HasAcceptedLicenceAgreement = accepted;
+        p.Host = host;
+        p.WcfPort = port;
+        Preferences::SaveToPersistence(QStringLiteral("test"));
+        Preferences::resetForRestart();
+    }
+    static Preferences storedPreferences() {
+        Preferences::resetForRestart();
+        platform::EncryptedLocalStore::dropCaches();
+        return Preferences::GetCurrentPreferences(QStringLiteral("test"));
+    }
+
+    void startMain() {
+        main = std::make_unique<Main>();
+        main->neighbours().promptCallVoicemail = [] {};
+        main->neighbours().updateUserNotifications = [] {};
+        configure(*main);
+        main->start({QStringLiteral("dorvia-mobile")});
+        QApplication::setActiveWindow(main->window());
+        settle();
+    }
+    // Sets the neighbours of a test before the start-up runs.
+    virtual void configure(Main&) {}
+
+    static void settle() {
+        platform::Clock::settle();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        platform::Clock::settle();
+    }
+    static void advance(qint64 ms) {
+        platform::Clock::advance(ms);
+        settle();
+    }
+
+    platform::View* active() const { return main->tabbedNavigator()->activeView(); }
+    template <class T>
+    T* activeAs() const {
+        return qobject_cast<T*>(active());
+    }
+    int selected() const { return main->tabbedNavigator()->selectedIndex(); }
+
+    // The log file's messages (level and text, without the time), as written so far.
+    static QStringList logLines() {
+        QFile file(platform::Storage::resolve(FileTarget::CurrentLogPath()));
+        if (!file.open(QIODevice::ReadOnly)) return {};
+        static const QRegularExpression stamp(QStringLiteral("^\\d{4}-\\d{2}-\\d{2} \\d{2}:\\d{2}:\\d{2}\\.\\d{3} "));
+        QStringList out;
+        for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            out << QString(line).remove(stamp);
+        return out;
+    }
+    static QStringList errorLines() { return logLines().filter(QStringLiteral("[ERROR]")); }
+    static int countLines(const QString& text) { return static_cast<int>(logLines().filter(text).size()); }
+
+    std::unique_ptr<Main> main;
+    QList<int> exitCodes;
+};
