@@ -31,6 +31,7 @@
 #include "platform/ui/StyleManager.h"
 #include "platform/ui/TabbedViewNavigator.h"
 #include "platform/ui/View.h"
+#include "skins/Skins.h"
 #include "skins/TabbedViewNavigatorTabBarSkin.h"
 #include "views/AlertPopup.h"
 #include "views/CallHistoryView.h"
@@ -123,6 +124,7 @@ Main::Main() {
     platform::ane::registerHostExtensions();
 
     TabbedViewNavigatorTabBarSkin::registerSkinClass();
+    Skins::registerAll();
     platform::StyleManager::instance().loadStyleSheetFile(QStringLiteral(":/assets/styles/Main.css"));
 
     _persistenceManager = std::make_unique<platform::ApplicationStore>();

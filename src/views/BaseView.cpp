@@ -9,12 +9,18 @@
 #include "platform/ui/DesignMetrics.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MouseEvent.h"
+#include "platform/runtime/PlatformProfile.h"
 #include "platform/ui/ResourceManager.h"
+#include "platform/ui/Scroller.h"
+#include "platform/ui/Viewport.h"
 #include "platform/ui/VerticalLayout.h"
 #include "util/Helpers.h"
 #include "views/CallBanner.h"
 #include "views/ErrorNotification.h"
 
+#include <QApplication>
+#include <QGuiApplication>
+#include <QInputMethod>
 #include <QPainter>
 #include <QResizeEvent>
 
@@ -82,6 +88,17 @@ BaseView::BaseView(QWidget* parent) : View(parent), _column(new platform::Vertic
     // Registered before the screen's own constructor runs, so these handlers come first.
     addEventListener(View::VIEW_ACTIVATE, [this](platform::Event&) { onViewActivate(); }, this);
     addEventListener(View::VIEW_DEACTIVATE, [this](platform::Event&) { onViewDeactivate(); }, this);
+    addEventListener(UIComponent::CREATION_COMPLETE, [this](platform::Event&) {
+        if (!useCustomKeyboardResizing) return;
+        if (QInputMethod* keyboard = QGuiApplication::inputMethod())
+            connect(keyboard, &QInputMethod::visibleChanged, this, [this, keyboard] {
+                if (!isActive()) return;
+                if (keyboard->isVisible())
+                    softKeyboardActivated(QApplication::focusWidget());
+                else
+                    softKeyboardDeactivated();
+            });
+    }, this);
     addEventListener(UIComponent::REMOVED_FROM_STAGE, [this](platform::Event&) {
         try {
             WCF::Instance().removeEventListeners(QString::fromLatin1(WCF::SESSION_CREATED), this);
@@ -280,5 +297,56 @@ void BaseView::showOverlay(const QString& message, int timeoutMilliseconds) {
             _hideTimer = platform::Timer::singleShot(timeoutMilliseconds, this, [this] { HideLoading(); });
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("BaseView.showOverlay: exception {0} - {1}"), e.what(), "");
+    }
+}
+
+// ---- soft keyboard -------------------------------------------------------------------------------
+
+namespace {
+platform::Scroller* findScroller(QWidget* root) {
+    if (!root) return nullptr;
+    for (QObject* child : root->children()) {
+        auto* w = qobject_cast<QWidget*>(child);
+        if (!w) continue;
+        if (auto* s = qobject_cast<platform::Scroller*>(w); s && s->objectName() == QStringLiteral("scroller")) return s;
+        if (platform::Scroller* found = findScroller(w)) return found;
+    }
+    return nullptr;
+}
+} // namespace
+
+void BaseView::softKeyboardActivated(QWidget* field) {
+    try {
+        if (!_scrollerSearched) {
+            _scrollerSearched = true;
+            _scroller = findScroller(parentWidget() ? parentWidget() : this);
+        }
+        if (!_scroller) {
+            LogHelper::info(QStringLiteral("BaseView.onKeyboardActivate - unable to locate scrolling view - nothing to do"));
+            return;
+        }
+        if (!_keyboardUp) _savedTabBarVisible = tabBarVisible();
+        _keyboardUp = true;
+        setTabBarVisible(false);
+        platform::Viewport* content = _scroller->viewport();
+        if (!field || !content || content->contentHeight() <= _scroller->height()) return;
+        const int fieldBottom = field->mapTo(this, QPoint(0, field->height())).y();
+        const int deltaY = fieldBottom + DesignMetrics::px(KEYBOARD_HEIGHT) - _scroller->height();
+        if (deltaY > 0)
+            _scroller->scrollTo(deltaY + (platform::PlatformProfile::isIOS() ? DesignMetrics::px(100) : 0));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("BaseView.onKeyboardActivate: exception {0} - {1}"), e.what(), "");
+    }
+}
+
+void BaseView::softKeyboardDeactivated() {
+    try {
+        if (_keyboardUp) {
+            _keyboardUp = false;
+            setTabBarVisible(_savedTabBarVisible);
+        }
+        if (_scroller) _scroller->scrollTo(0);
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("BaseView.onKeyboardDeactivate: exception {0} - {1}"), e.what(), "");
     }
 }

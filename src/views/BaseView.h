@@ -10,6 +10,7 @@ class Main;
 
 namespace platform {
 class ApplicationStore;
+class Scroller;
 class Timer;
 class UIComponent;
 class VerticalLayout;
@@ -64,6 +65,12 @@ public:
     QWidget* loadingSpinner() const { return _spinner; }
     QWidget* loadingMessage() const { return _messageContainer; }
 
+    // The soft keyboard came up for field, or went down (useCustomKeyboardResizing only): the tab
+    // bar makes way and the screen's scroller (id "scroller") brings the field above the keyboard.
+    void softKeyboardActivated(QWidget* field);
+    void softKeyboardDeactivated();
+    bool isKeyboardUp() const { return _keyboardUp; }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -86,4 +93,9 @@ private:
     QPointer<QWidget> _dimmer;
     QPointer<QWidget> _spinner;
     QPointer<QWidget> _messageContainer;
+    // The keyboard mechanism.
+    bool _keyboardUp = false;
+    bool _savedTabBarVisible = true;
+    bool _scrollerSearched = false;
+    QPointer<platform::Scroller> _scroller;
 };

@@ -8,7 +8,18 @@
 #include "support/FakeQsvServer.h"
 #include "utility/Utility.h"
 #include "views/ErrorNotification.h"
+#include "views/ConfirmationPopup.h"
 #include "views/HomepageView.h"
+#include "platform/ui/Button.h"
+#include "platform/storage/ApplicationStore.h"
+#include "platform/ui/PopUp.h"
+#include "platform/ui/Stage.h"
+
+namespace {
+QString text(const char* key) {
+    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
+}
+} // namespace
 
 // The whole start against the loopback QSV server: real time, real sockets.
 class StartupServerTest : public StartupFixture {
@@ -127,5 +138,56 @@ TEST_F(StartupServerTest, AHostThatFailsShowsTheTextAndTheStripWhoseTapReconnect
             Preferences::SaveToPersistence(QStringLiteral("test"));
             Preferences::resetForRestart();
         }
+    }
+}
+
+TEST_F(StartupServerTest, AnOlderServerGetsTheVersionMessageOncePerInstallationOnAndroidOnly) {
+    auto versionPopups = [this] {
+        int n = 0;
+        for (platform::PopUp* p : main->stage()->popUps())
+            if (auto* c = qobject_cast<ConfirmationPopup*>(p); c && c->Message() == text("ServerVersion")) ++n;
+        return n;
+    };
+    primary.session().serverVersion = QStringLiteral("5.1.21.0");
+    startMain();
+    ASSERT_TRUE(waitUntil([&] { return main->isInitialised; }));
+    settle();
+    ASSERT_EQ(versionPopups(), 1);
+    auto* popup = qobject_cast<ConfirmationPopup*>(main->stage()->topPopUp());
+    ASSERT_NE(popup, nullptr);
+    EXPECT_FALSE(popup->btnCancel()->isVisible());
+    popup->btnConfirm()->click();
+    EXPECT_TRUE(waitUntil([&] { return main->persistenceManager().getProperty(Main::VERSION_DIALOG_SHOWN).toBool(); }));
+    // A later session of the same run, and a later start, show nothing.
+    WCF::Instance().CreateSession();
+    ASSERT_TRUE(waitUntil([&] { return primary.sessionsCreated() == 2; }));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(versionPopups(), 0);
+
+    main.reset();
+    WCF::resetInstance();
+    Preferences::resetForRestart();
+    startMain();
+    ASSERT_TRUE(waitUntil([&] { return main->isInitialised; }));
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(versionPopups(), 0);
+}
+
+TEST_F(StartupServerTest, ARecentServerOrAnIPhoneGetsNoVersionMessage) {
+    const struct {
+        const char* version;
+        platform::PlatformProfile::Kind platform;
+    } cases[] = {{"5.1.22.0", platform::PlatformProfile::Kind::Android}, {"5.1.21.0", platform::PlatformProfile::Kind::IOS}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        platform::PlatformProfile::set(c.platform);
+        primary.session().serverVersion = QString::fromLatin1(c.version);
+        startMain();
+        ASSERT_TRUE(waitUntil([&] { return main->isInitialised; }));
+        waitUntil([] { return false; }, 300);
+        EXPECT_EQ(main->stage()->topPopUp(), nullptr);
+        main.reset();
+        WCF::resetInstance();
+        Preferences::resetForRestart();
     }
 }

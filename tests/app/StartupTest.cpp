@@ -397,3 +397,37 @@ TEST_F(UncaughtErrorTest, AnErrorFromASlotReachedThroughTheEventLoopReachesTheHa
     EXPECT_FALSE(app.notify(&receiver, &event));
     EXPECT_EQ(countLines("Main.onUncaughtError e=QApplication.notify, text=from a slot, error=Error"), 1);
 }
+
+// ---- sounds (Android) -----------------------------------------------------------------------------------
+
+TEST_F(LifecycleTest, OnAndroidEveryStartCopiesTheShippedSoundsOverEarlierCopies) {
+    const QString install = platform::Storage::installDir();
+    QDir(install).mkpath(QStringLiteral("assets/Sounds"));
+    for (const QString& name : {QStringLiteral("callAlert_loop.mp3"), QStringLiteral("ringback-UK.mp3")}) {
+        QFile f(install + QStringLiteral("/assets/Sounds/") + name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("ID3 " + name.toUtf8());
+    }
+    const QString audio = platform::Storage::privateDir() + QStringLiteral("/audio/");
+    QDir().mkpath(audio);
+    {
+        QFile stale(audio + QStringLiteral("callAlert_loop.mp3"));
+        ASSERT_TRUE(stale.open(QIODevice::WriteOnly));
+        stale.write("an older copy");
+        QFile orphan(audio + QStringLiteral("callWaiting.mp3"));
+        ASSERT_TRUE(orphan.open(QIODevice::WriteOnly));
+        orphan.write("no longer shipped");
+    }
+    storePreferences(true);
+    startMain();
+    auto read = [&](const QString& name) {
+        QFile f(audio + name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+    };
+    EXPECT_EQ(read("callAlert_loop.mp3"), QByteArray("ID3 callAlert_loop.mp3"));
+    EXPECT_EQ(read("ringback-UK.mp3"), QByteArray("ID3 ringback-UK.mp3"));
+    // An earlier copy whose source is gone is removed, not kept stale.
+    EXPECT_EQ(read("callWaiting.mp3"), QByteArray("<missing>"));
+    EXPECT_EQ(countLines("Main.copyAudioFileToApplicationStorage: File Written audio/"), 2);
+    EXPECT_TRUE(errorLines().isEmpty()) << errorLines().join('\n').toStdString();
+}

@@ -6,6 +6,9 @@
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/VerticalLayout.h"
+#include "platform/ui/Group.h"
+#include "platform/ui/Scroller.h"
+#include "platform/ui/Viewport.h"
 #include "views/BaseView.h"
 #include "views/ErrorNotification.h"
 #include "views/HomepageView.h"
@@ -148,3 +151,60 @@ TEST_F(BaseViewTest, LoadingOverlayDelayTimeOutAndReplacement) {
     settle();
     EXPECT_EQ(v->loadingDimmer(), nullptr);
 }
+
+// ---- soft keyboard ------------------------------------------------------------------------------------
+
+// A screen that manages the keyboard itself: a scroller named "scroller" holding a tall column
+// with a field near its bottom.
+class KeyboardScreen : public BaseView {
+    Q_OBJECT
+public:
+    KeyboardScreen() {
+        useCustomKeyboardResizing = true;
+        auto* scroller = new platform::Scroller(this);
+        scroller->setObjectName(QStringLiteral("scroller"));
+        scroller->setPercentHeight(100);
+        auto* group = new platform::Group;
+        for (int i = 0; i < 20; ++i) {
+            auto* row = new platform::Label(QStringLiteral("row %1").arg(i));
+            row->setFixedHeight(100);
+            group->addElement(row);
+            if (i == 12) field = row;
+        }
+        scroller->setViewport(group);
+        contentLayout()->addWidget(scroller);
+        this->scroller = scroller;
+    }
+    platform::Scroller* scroller = nullptr;
+    QWidget* field = nullptr;
+};
+
+TEST_F(BaseViewTest, TheKeyboardMakesTheTabBarGiveWayAndBringsTheFieldAboveIt) {
+    main->tabHomepage()->pushView(platform::ViewClass::of<KeyboardScreen>());
+    settle();
+    auto* screen = qobject_cast<KeyboardScreen*>(active());
+    ASSERT_NE(screen, nullptr);
+    ASSERT_TRUE(screen->tabBarVisible());
+    screen->softKeyboardActivated(screen->field);
+    EXPECT_TRUE(screen->isKeyboardUp());
+    EXPECT_FALSE(screen->tabBarVisible());
+    settle();
+    // The field's bottom now sits above the keyboard's top.
+    const int fieldBottom = screen->field->mapTo(screen->scroller, QPoint(0, screen->field->height())).y();
+    EXPECT_LE(fieldBottom, screen->scroller->height() - BaseView::KEYBOARD_HEIGHT + 1);
+    EXPECT_GT(screen->scroller->viewport()->verticalScrollPosition(), 0);
+
+    screen->softKeyboardDeactivated();
+    EXPECT_FALSE(screen->isKeyboardUp());
+    EXPECT_TRUE(screen->tabBarVisible());
+    EXPECT_EQ(screen->scroller->viewport()->verticalScrollPosition(), 0);
+}
+
+TEST_F(BaseViewTest, WithoutAScrollerTheKeyboardChangesNothing) {
+    BaseView* v = view();
+    v->softKeyboardActivated(nullptr);
+    EXPECT_FALSE(v->isKeyboardUp());
+    EXPECT_TRUE(v->tabBarVisible());
+}
+
+#include "BaseViewTest.moc"

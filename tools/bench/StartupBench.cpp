@@ -1,8 +1,10 @@
-// The client's start beside a bare Qt widget program in the same run: the time from nothing to
-// the first frame of the window, and to the homepage showing the signed-in user against the
-// loopback HTTPS test server (for the bare program: its window plus the same four requests made
-// with a bare QNetworkAccessManager). Both are measured inside this process, from the moment the
-// application object is made; the process's own loading of its libraries is not part of either.
+// The client's start beside a bare Qt widget program in the same run.
+// - Start to first frame, as processes: from launching the program to its first frame saved (the
+//   client with --quit-after 0 --screenshot on a first run, the bare program with the same).
+// - The same inside this process, from making the application object to its first paint.
+// - Start to the homepage showing the signed-in user against the loopback HTTPS test server, inside
+//   this process (the client cannot be told to trust the tests' CA from outside, by design); the bare
+//   side is a window plus the same four requests made with a bare QNetworkAccessManager.
 #include "Main.h"
 #include "Preferences.h"
 #include "StoredTypes.h"
@@ -20,7 +22,12 @@
 #include "views/HomepageView.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSslConfiguration>
@@ -161,6 +168,39 @@ void runBare(benchmark::State& state, Until until) {
     }
 }
 
+// Launches program with arguments (the last one the picture's path) in a fresh private storage and
+// times it until the picture of its first frame exists.
+void runProcess(benchmark::State& state, const QString& program, bool client) {
+    for (auto _ : state) {
+        QTemporaryDir data;
+        // An uncompressed picture: the time is the frame's, not the encoder's.
+        const QString shot = data.path() + QStringLiteral("/frame.bmp");
+        QStringList arguments;
+        if (client) arguments << QStringLiteral("--quit-after") << QStringLiteral("0") << QStringLiteral("--screenshot");
+        arguments << shot;
+        QProcess process;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+        process.setProcessEnvironment(env);
+        QElapsedTimer t;
+        t.start();
+        process.start(program, arguments);
+        while (!QFile::exists(shot)) {
+            if (t.elapsed() > 20000 || (process.state() == QProcess::NotRunning && !QFile::exists(shot)))
+                throw std::runtime_error("StartupBench: no first frame from " + program.toStdString());
+            QThread::usleep(200);
+            process.waitForFinished(0);
+        }
+        state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+        process.waitForFinished(10000);
+    }
+}
+
+void BM_ProcessBareWindowToFirstFrame(benchmark::State& s) { runProcess(s, QStringLiteral(DORVIA_BARE_WINDOW), false); }
+void BM_ProcessStartToFirstFrame(benchmark::State& s) { runProcess(s, QStringLiteral(DORVIA_CLIENT), true); }
+
 void BM_StartToFirstFrame(benchmark::State& s) { runClient(s, Until::FirstFrame); }
 void BM_BareWindowToFirstFrame(benchmark::State& s) { runBare(s, Until::FirstFrame); }
 void BM_StartToHomepageWithUser(benchmark::State& s) { runClient(s, Until::Homepage); }
@@ -168,6 +208,8 @@ void BM_BareWindowPlusRequests(benchmark::State& s) { runBare(s, Until::Homepage
 
 } // namespace
 
+BENCHMARK(BM_ProcessBareWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+BENCHMARK(BM_ProcessStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 BENCHMARK(BM_BareWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
 BENCHMARK(BM_BareWindowPlusRequests)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
