@@ -246,7 +246,10 @@ void Audio::applyPreferences(const Preferences& prefs) {
         const bool changed = !applied || applied->UseSoftphoneEchoSuppression != prefs.UseSoftphoneEchoSuppression ||
                              applied->MicrophoneGain != prefs.MicrophoneGain;
         if (!changed) return;
+        const bool wasMuted = IsMuted();
         _mic = configureMicrophone(&prefs);
+        // A settings change during a call does not unmute it behind the user's back.
+        if (wasMuted && _mic) _mic->setGain(0);
         if (_sip && _sip->HasCall() && !_microphoneStreamId.isEmpty() && _mic) {
             const QString callId = currentCallId();
             _microphoneSender->close(callId);

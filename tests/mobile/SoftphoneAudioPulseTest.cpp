@@ -186,7 +186,7 @@ TEST(SoftphoneAudioOnPulse, TonesAndMicrophoneOnARealSoundServer) {
 TEST_F(SoftphoneAudioChild, DISABLED_TheIncomingCallAlertLoopsUntilStopped) {
     sip.addRinging(QStringLiteral("7"), CallDirection::Inbound, 30);
     double stoppedAt = 0;
-    const std::vector<qint16> heard = ring(CallDirection::Inbound, 3400, &stoppedAt);
+    const std::vector<qint16> heard = ring(CallDirection::Inbound, 5000, &stoppedAt);
     const double t0 = onset(heard);
     ASSERT_GE(t0, 0) << "nothing was heard";
     SCOPED_TRACE("onset " + std::to_string(t0) + " s, stopped " + std::to_string(stoppedAt) + " s, levels " + profile(heard));
@@ -195,7 +195,7 @@ TEST_F(SoftphoneAudioChild, DISABLED_TheIncomingCallAlertLoopsUntilStopped) {
     EXPECT_LT(rms(slice(heard, t0 + 1.6, t0 + 2.3)), 150);
     // The second cycle starts once the player has gone round: the loudest 100 ms after the file's end.
     std::vector<qint16> again;
-    for (double at = t0 + 2.45; at < t0 + 3.3; at += 0.05) {
+    for (double at = t0 + 2.45; at + 0.1 < stoppedAt; at += 0.05) {
         std::vector<qint16> w = slice(heard, at, at + 0.1);
         if (rms(w) > rms(again)) again = w;
     }
@@ -250,6 +250,10 @@ TEST_F(SoftphoneAudioChild, DISABLED_MuteSurvivesTheSpeakerAndUnmuteRestoresTheG
     EXPECT_TRUE(audio->IsMuted());
     audio->toggleSpeakerMode();  // the speaker on: still muted
     EXPECT_TRUE(audio->UseSpeaker());
+    EXPECT_TRUE(audio->IsMuted());
+    Preferences louder = prefs();
+    louder.MicrophoneGain = 45;
+    audio->applyPreferences(louder);  // a settings change keeps the call muted too
     EXPECT_TRUE(audio->IsMuted());
     audio->mute(false);
     EXPECT_FALSE(audio->IsMuted());
