@@ -189,18 +189,11 @@ bool TonePlayer::playMedia(const QString& filePath, float volume, bool loop, con
     connect(_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
         fail(text.isEmpty() ? QStringLiteral("playback error") : text);
     });
-    connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this, loop](QMediaPlayer::MediaStatus status) {
-        // The player's own infinite loop does not always come round on a busy machine; going
-        // back to the start ourselves does.
-        if (status == QMediaPlayer::EndOfMedia && loop && _playing && _player) {
-            _player->setPosition(0);
-            _player->play();
-        } else if (status == QMediaPlayer::EndOfMedia) {
-            _playing = false;
-        }
+    connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
+        if (status == QMediaPlayer::EndOfMedia) _playing = false;
         if (status == QMediaPlayer::InvalidMedia) fail(QStringLiteral("the tone is not playable media"));
     });
-    _player->setLoops(QMediaPlayer::Once);
+    _player->setLoops(loop ? QMediaPlayer::Infinite : QMediaPlayer::Once);
     _player->setSource(url);
     if (_player->error() != QMediaPlayer::NoError) {
         _error = _player->errorString().isEmpty() ? QStringLiteral("playback error") : _player->errorString();
