@@ -59,28 +59,52 @@ void DesktopNotifications::post(int id, const QString& title, const QString& bod
         dropped(QStringLiteral("no session bus"));
         return;
     }
+    _cancelWhenNamed.remove(id);
+    const Post post{title, body, actions, urgent};
+    if (_pending.contains(id)) {
+        _queued.insert(id, post);
+        return;
+    }
+    send(id, post);
+}
+
+void DesktopNotifications::send(int id, const Post& post) {
     QStringList flatActions;
-    for (const Action& a : actions) flatActions << a.identifier << a.title;
+    for (const Action& a : post.actions) flatActions << a.identifier << a.title;
     QVariantMap hints;
-    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(urgent ? 2 : 1));
+    hints.insert(QStringLiteral("urgency"), QVariant::fromValue<uchar>(post.urgent ? 2 : 1));
     QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("Notify"));
-    call << QCoreApplication::applicationName() << _serverIds.value(id, 0u) << QString() << title << body << flatActions
-         << hints << qint32(-1);
+    call << QCoreApplication::applicationName() << _serverIds.value(id, 0u) << QString() << post.title << post.body
+         << flatActions << hints << qint32(-1);
     QDBusConnection bus = _connectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(_connectionName);
+    _pending.insert(id);
     auto* watcher = new QDBusPendingCallWatcher(bus.asyncCall(call), this);
     connect(watcher, &QDBusPendingCallWatcher::finished, this, [this, id](QDBusPendingCallWatcher* w) {
         const QDBusPendingReply<uint> reply = *w;
         w->deleteLater();
-        if (reply.isError()) {
+        _pending.remove(id);
+        if (reply.isError())
             dropped(reply.error().name());
+        else
+            _serverIds.insert(id, reply.value());
+        if (_cancelWhenNamed.remove(id)) {
+            _queued.remove(id);
+            if (_serverIds.contains(id)) {
+                QDBusMessage close = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));
+                close << _serverIds.take(id);
+                QDBusConnection c = _connectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(_connectionName);
+                c.asyncCall(close);
+            }
             return;
         }
-        _serverIds.insert(id, reply.value());
+        if (_queued.contains(id)) send(id, _queued.take(id));
     });
 }
 
 void DesktopNotifications::cancelAll() {
     if (!_connected) return;
+    _queued.clear();
+    for (int id : std::as_const(_pending)) _cancelWhenNamed.insert(id);
     QDBusConnection bus = _connectionName.isEmpty() ? QDBusConnection::sessionBus() : QDBusConnection(_connectionName);
     for (uint serverId : std::as_const(_serverIds)) {
         QDBusMessage call = QDBusMessage::createMethodCall(kService, kPath, kInterface, QStringLiteral("CloseNotification"));

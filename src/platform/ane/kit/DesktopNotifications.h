@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QHash>
+#include <QSet>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -44,10 +45,22 @@ private Q_SLOTS:
 
 private:
     void dropped(const QString& why);
+    struct Post {
+        QString title;
+        QString body;
+        QList<Action> actions;
+        bool urgent = false;
+    };
+    void send(int id, const Post& post);
 
     QString _connectionName;
     bool _connected = false;
     QHash<int, uint> _serverIds;  // our id -> the server's
+    // Posts the server has not named yet: a later post of the same id waits for the name so that
+    // it replaces the first, and a cancel closes it as soon as the name comes.
+    QSet<int> _pending;
+    QHash<int, Post> _queued;
+    QSet<int> _cancelWhenNamed;
     bool _droppedLogged = false;
 };
 

@@ -1,0 +1,125 @@
+// The softphone's answer to an incoming call: the time from the gateway's ringing callback to
+// the ring tone sounding on the output and to the incoming-call notification reaching the
+// desktop's notification server. The whole facade runs (call handler, audio handler, call-display
+// handler, notification) on a private PulseAudio with a null sink and a private D-Bus with a
+// small notification server, so nothing of the machine's own sound or desktop is touched.
+#include "platform/media/PrivatePulse.h"
+#include "support/FakeNotificationServer.h"
+#include "support/RecordingShell.h"
+
+#include "Preferences.h"
+#include "SIPCallHandler.h"
+#include "Softphone.h"
+#include "WCF.h"
+#include "mediaGateway/CallState.h"
+#include "platform/ane/ExtensionRegistry.h"
+#include "platform/ane/host/HostAudioManager.h"
+#include "platform/ane/kit/DesktopNotifications.h"
+#include "platform/ane/kit/HostLocalNotifications.h"
+#include "platform/runtime/Storage.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QThread>
+#include <algorithm>
+#include <benchmark/benchmark.h>
+#include <functional>
+
+namespace {
+
+bool pumpUntil(const std::function<bool()>& done, int ms) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > ms) return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
+    }
+    return true;
+}
+
+void BM_IncomingCallToRingAndNotification(benchmark::State& state) {
+    PrivatePulse pulse;
+    QString why;
+    if (!pulse.start(&why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    // Qt picks its sound server at the first audio use of the process, which is this one.
+    qputenv("PULSE_SERVER", pulse.server().toUtf8());
+    support::PrivateSessionBus bus;
+    support::FakeNotificationServer server;
+    if (!bus.start(&why) || !server.serve(bus.connect(QStringLiteral("bench-notification-server")))) {
+        state.SkipWithError("no private D-Bus");
+        return;
+    }
+    platform::ane::kit::DesktopNotifications::setDefaultBusAddress(bus.address());
+    platform::ane::host::HostAudioManager* side = nullptr;
+    platform::ane::ExtensionRegistry::registerNativeSide(platform::ane::host::HostAudioManager::ExtensionId, [&side](const QString&) {
+        auto made = std::make_unique<platform::ane::host::HostAudioManager>();
+        side = made.get();
+        return made;
+    });
+    platform::ane::ExtensionRegistry::registerNativeSide(
+        platform::ane::kit::HostLocalNotifications::ExtensionId,
+        [](const QString&) { return std::make_unique<platform::ane::kit::HostLocalNotifications>(); });
+    QDir().mkpath(platform::Storage::privateDir() + QStringLiteral("/audio"));
+    for (const QString& name : QDir(QStringLiteral(":/assets/Sounds")).entryList({QStringLiteral("*.mp3")}))
+        QFile::copy(QStringLiteral(":/assets/Sounds/") + name, platform::Storage::privateDir() + QStringLiteral("/audio/") + name);
+
+    {
+        support::RecordingShell shell;
+        Preferences::GetCurrentPreferences(QStringLiteral("bench")).IsSoftphoneEnabled = true;
+        Softphone& softphone = Softphone::Instance();
+        WCF::Instance().dispatchEvent(platform::Event(QString::fromLatin1(WCF::SESSION_CREATED)));
+        softphone.initialise(true);
+        auto* sip = dynamic_cast<SIPCallHandler*>(softphone.SIPHandler());
+        if (!sip || !side) {
+            state.SkipWithError("the softphone did not start");
+            return;
+        }
+        std::vector<double> toneMs, notifiedMs;
+        int n = 0;
+        for (auto _ : state) {
+            const QString callId = QStringLiteral("bench-%1").arg(++n);
+            const int posted = server.notifyCalls;
+            QElapsedTimer t;
+            t.start();
+            sip->OnCallRequest(callId, QStringLiteral("201"));
+            sip->OnCallStateChanged(callId, CallState::RINGING, QString());
+            bool tone = false, notified = false;
+            pumpUntil([&] {
+                if (!tone && side->toneSounding()) {
+                    tone = true;
+                    toneMs.push_back(t.nsecsElapsed() / 1e6);
+                }
+                if (!notified && server.notifyCalls > posted) {
+                    notified = true;
+                    notifiedMs.push_back(t.nsecsElapsed() / 1e6);
+                }
+                return tone && notified;
+            }, 10000);
+            state.PauseTiming();
+            sip->OnCallStateChanged(callId, CallState::CANCELLED, QString());
+            pumpUntil([&] { return !side->tonePlaying() && server.shown.isEmpty(); }, 5000);
+            state.ResumeTiming();
+        }
+        auto median = [](std::vector<double> v) {
+            if (v.empty()) return -1.0;
+            std::sort(v.begin(), v.end());
+            return v[v.size() / 2];
+        };
+        state.counters["tone_ms_median"] = median(toneMs);
+        state.counters["tone_ms_max"] = toneMs.empty() ? -1 : *std::max_element(toneMs.begin(), toneMs.end());
+        state.counters["notification_ms_median"] = median(notifiedMs);
+        state.counters["calls_rung"] = static_cast<double>(toneMs.size());
+        Softphone::resetInstance();
+    }
+    platform::ane::ExtensionRegistry::unregisterNativeSide(platform::ane::kit::HostLocalNotifications::ExtensionId);
+    platform::ane::ExtensionRegistry::unregisterNativeSide(platform::ane::host::HostAudioManager::ExtensionId);
+    platform::ane::kit::DesktopNotifications::setDefaultBusAddress(QString());
+}
+BENCHMARK(BM_IncomingCallToRingAndNotification)->Iterations(10)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+} // namespace
