@@ -7,7 +7,9 @@
 SimulatorProcess::~SimulatorProcess() { stop(); }
 
 bool SimulatorProcess::start(const QStringList& extraArguments, QString* error) {
-    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0")};
+    // Free ports for both listeners: tests run side by side on one machine.
+    QStringList arguments{QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--gateway-port"),
+                          QStringLiteral("0")};
     arguments << extraArguments;
     _process.setProcessChannelMode(QProcess::MergedChannels);
     _process.start(QStringLiteral(QSVSIM_EXECUTABLE), arguments);
