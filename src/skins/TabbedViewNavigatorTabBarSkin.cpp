@@ -39,6 +39,8 @@ void TabbedViewNavigatorTabBarSkin::createChildren() {
             layout->setGap(-1);
             setDataGroupLayout(layout);
         }
+        dataGroupMade = true;
+        ButtonBarSkin::createChildren();
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("TabbedViewNavigatorTabBarSkin.createChildren:  exception {0}, {1}"), e.what(), "");
     }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/ButtonBarSkin.h"
+#include "skins/ButtonBarSkin.h"
 
 class CustomTabBarHorizontalLayout;
 
@@ -9,7 +9,7 @@ class CustomTabBarHorizontalLayout;
 // start-up tab, reached only by the application's own navigation). Neighbouring buttons overlap
 // by one pixel. The bar is filled with its chromeColor at backgroundAlpha (opaque when unset) and
 // drawn at half opacity while disabled.
-class TabbedViewNavigatorTabBarSkin : public platform::ButtonBarSkin {
+class TabbedViewNavigatorTabBarSkin : public ButtonBarSkin {
     Q_OBJECT
 public:
     static inline const QString SKIN_CLASS = QStringLiteral("TabbedViewNavigatorTabBarSkin");

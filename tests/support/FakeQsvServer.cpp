@@ -23,6 +23,8 @@
 #include <QTimer>
 #include <QUrlQuery>
 
+#include <sys/socket.h>
+
 namespace support {
 
 namespace {
@@ -308,6 +310,18 @@ void FakeQsvServer::missingHandler(const QHttpServerRequest&, QTcpSocket* socket
 
 void FakeQsvServer::answer(QTcpSocket* socket, const FakeReply& reply) {
     if (reply.drop) {
+        if (reply.dropKind == FakeReply::Drop::Close) {
+            socket->disconnectFromHost();
+            return;
+        }
+        if (reply.dropKind == FakeReply::Drop::Reset) {
+            // A zero linger time makes the kernel answer the close with RST instead of FIN.
+            const qintptr fd = socket->socketDescriptor();
+            if (fd >= 0) {
+                const struct linger now {1, 0};
+                ::setsockopt(int(fd), SOL_SOCKET, SO_LINGER, &now, sizeof now);
+            }
+        }
         socket->abort();
         return;
     }

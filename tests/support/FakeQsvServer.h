@@ -37,8 +37,16 @@ struct FakeReply {
     int status = 200;
     QByteArray body;
     QByteArray contentType = "application/json; charset=utf-8";
+    // How the connection ends instead of an answer.
+    enum class Drop {
+        None,
+        Abort,  // the socket is thrown away at once
+        Reset,  // TCP reset (RST), as a crashed or overloaded peer sends
+        Close,  // an orderly TLS close and FIN, after the request was read, with no reply
+    };
     int delayMs = 0;    // real milliseconds before the answer (or the drop) goes out
-    bool drop = false;  // close the connection instead of answering
+    bool drop = false;  // close the connection instead of answering (dropKind says how)
+    Drop dropKind = Drop::None;
     QList<QPair<QByteArray, QByteArray>> headers;  // extra response headers
 
     static FakeReply json(const QByteArray& body, int status = 200) {
@@ -53,11 +61,14 @@ struct FakeReply {
         return r;
     }
     static FakeReply withStatus(int status, const QByteArray& body = {}) { return json(body, status); }
-    static FakeReply dropped() {
+    static FakeReply dropped(Drop how = Drop::Abort) {
         FakeReply r;
         r.drop = true;
+        r.dropKind = how;
         return r;
     }
+    static FakeReply reset() { return dropped(Drop::Reset); }
+    static FakeReply closed() { return dropped(Drop::Close); }
     FakeReply& after(int ms) {
         delayMs = ms;
         return *this;

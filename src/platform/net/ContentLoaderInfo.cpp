@@ -1,10 +1,13 @@
 #include "platform/net/ContentLoaderInfo.h"
 
+#include "platform/image/PictureDecoder.h"
+
 namespace platform::net {
 
 void ContentLoaderInfo::loadBytes(const QByteArray& bytes) {
-    QImage picture;
-    if (bytes.isEmpty() || !picture.loadFromData(bytes)) {
+    // The bytes come from outside: decoded with a bound on size and memory.
+    const QImage picture = PictureDecoder::decode(bytes);
+    if (picture.isNull()) {
         Q_EMIT ioError(QStringLiteral("ContentLoaderInfo.loadBytes: the bytes are no picture"));
         return;
     }

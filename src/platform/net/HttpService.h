@@ -83,6 +83,7 @@ private:
     QMap<QString, QString> _headers;
     QNetworkAccessManager* _manager;
     QHash<QNetworkReply*, std::shared_ptr<Pending>> _pending;
+    QHash<QString, TlsFailure> _lastTlsFailure;  // by origin
 };
 
 } // namespace platform::net

@@ -3,6 +3,7 @@
 #include "platform/ui/UIComponent.h"
 
 #include <QImage>
+#include <QPainterPath>
 
 namespace platform {
 
@@ -26,6 +27,9 @@ public:
     QString scaleMode() const { return _scaleMode; }
     void setScaleMode(const QString& mode);
     void setContentCache(ContentCache* cache);  // not owned; null: the shared cache
+    // A shape in the component's coordinates that the picture is clipped to (empty: none).
+    QPainterPath clipPath() const { return _clip; }
+    void setClipPath(const QPainterPath& path);
 
 protected:
     QSize measure() const override;
@@ -37,6 +41,11 @@ private:
     QImage _image;
     QString _scaleMode = QStringLiteral("letterbox");
     ContentCache* _cache = nullptr;
+    QPainterPath _clip;
+    void render() const;
+    mutable QImage _rendered;
+    mutable qint64 _renderedKey = 0;
+    mutable bool _renderedStale = true;
 };
 
 } // namespace platform

@@ -69,8 +69,9 @@ void ButtonSkin::styleChanged(const QString& name) {
 
 QSize ButtonSkin::measure() const {
     const QMargins m = paddings();
-    const QSize l = _label->isVisibleTo(this) ? _label->sizeHint() : QSize();
-    const QSize i = _icon->isVisibleTo(this) ? _icon->sizeHint() : QSize();
+    // An absent part measures 0, not the -1 of an invalid size.
+    const QSize l = _label->isVisibleTo(this) ? _label->sizeHint() : QSize(0, 0);
+    const QSize i = _icon->isVisibleTo(this) ? _icon->sizeHint() : QSize(0, 0);
     const int gap = (l.isEmpty() || i.isEmpty()) ? 0 : DesignMetrics::px(hostComponent() ? hostComponent()->styleNumber(QStringLiteral("gap"), 10) : 10);
     const bool top = hostComponent() && hostComponent()->styleString(QStringLiteral("iconPlacement")) == u"top";
     const QSize content = top ? QSize(std::max(l.width(), i.width()), l.height() + gap + i.height())

@@ -118,6 +118,9 @@ void SkinnableComponent::styleChanged(const QString& name) {
         delete old;
         ensureSkin();
     }
+    // The skin reads the host's styles: it hears every change of them, not only the inherited
+    // ones that reach it as the host's child.
+    if (_skin && !name.isEmpty() && !StyleManager::isInheriting(name)) _skin->styleChanged(name);
     UIComponent::styleChanged(name);
 }
 
