@@ -4,7 +4,9 @@
 // - The same inside this process, from making the application object to its first paint.
 // - Start to the homepage showing the signed-in user against the loopback HTTPS test server, inside
 //   this process (the client cannot be told to trust the tests' CA from outside, by design); the bare
-//   side is a window plus the same four requests made with a bare QNetworkAccessManager.
+//   side is a window plus the same four requests made with a bare QNetworkAccessManager of its own.
+// Every figure is a median over alternating runs of both sides in the same process, after one
+// unmeasured warm-up pair; the counters carry both medians and their ratio.
 #include "Main.h"
 #include "Preferences.h"
 #include "StoredTypes.h"
@@ -33,7 +35,10 @@
 #include <QSslConfiguration>
 #include <QWidget>
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -106,111 +111,202 @@ void forgetRun() {
 
 enum class Until { FirstFrame, Homepage };
 
-void runClient(benchmark::State& state, Until until) {
-    world();
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        {
-            Main main;
-            PaintWatch watch(main.window());
-            main.start({QStringLiteral("dorvia-mobile")});
-            if (until == Until::FirstFrame)
-                waitFor([&] { return watch.painted; });
-            else
-                waitFor([&] { return homepageName(main) == QStringLiteral("Alex Example"); });
-            state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
-        }
-        forgetRun();
+// Wall times of repeated runs; the figures reported are medians, so one run slowed by the other
+// work on the machine does not move them.
+struct Samples {
+    std::vector<double> ms;
+    void add(qint64 nanoseconds) { ms.push_back(static_cast<double>(nanoseconds) / 1e6); }
+    double median() const {
+        if (ms.empty()) return 0;
+        std::vector<double> v = ms;
+        std::sort(v.begin(), v.end());
+        const size_t n = v.size();
+        return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
     }
+};
+
+// Where a client start spends its time, from making the application object on (nanoseconds).
+struct ClientMarks {
+    qint64 constructed = 0;  // Main made: the seven tabs, the style sheet, the stage
+    qint64 started = 0;      // start() returned: the four creation events, the window shown
+    qint64 painted = 0;      // the window's first paint
+    qint64 done = 0;         // the homepage shows the user
+};
+
+ClientMarks runClientOnce(Until until) {
+    support::FakeQsvServer& server = world().server;
+    server.clearRequests();
+    ClientMarks marks;
+    QElapsedTimer t;
+    t.start();
+    {
+        Main main;
+        marks.constructed = t.nsecsElapsed();
+        PaintWatch watch(main.window());
+        main.start({QStringLiteral("dorvia-mobile")});
+        marks.started = t.nsecsElapsed();
+        waitFor([&] {
+            if (watch.painted && !marks.painted) marks.painted = t.nsecsElapsed();
+            return until == Until::FirstFrame ? watch.painted : homepageName(main) == QStringLiteral("Alex Example");
+        });
+        marks.done = t.nsecsElapsed();
+        // The homepage may show the user before the last reply is in; the requests are counted
+        // once all have arrived.
+        if (until == Until::Homepage) waitFor([&] { return server.requests().size() >= 4; });
+    }
+    forgetRun();
+    if (until == Until::Homepage && server.requests().size() != 4)
+        throw std::runtime_error("StartupBench: the client made " + std::to_string(server.requests().size()) +
+                                 " requests to its homepage, not the four the bare side makes");
+    return marks;
 }
 
-void runBare(benchmark::State& state, Until until) {
-    StartupWorld& w = world();
-    QNetworkAccessManager nam;
+// A bare window, and for the homepage the four requests the client makes before its homepage
+// shows the user, over a QNetworkAccessManager of its own (as the client's REST client has its
+// own for each start: no connection is reused from an earlier run).
+qint64 runBareOnce(Until until) {
+    const QString base = QStringLiteral("https://127.0.0.1:%1/").arg(world().server.port());
     QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
     tls.setCaCertificates(support::FakeQsvServer::testAuthority());
-    const QString base = QStringLiteral("https://127.0.0.1:%1/").arg(w.server.port());
-    for (auto _ : state) {
-        QElapsedTimer t;
-        t.start();
-        {
-            QWidget window;
-            window.resize(375, 667);
-            PaintWatch watch(&window);
-            window.show();
-            if (until == Until::Homepage) {
-                // What the client asks for before its homepage shows the user.
-                int answered = 0;
-                auto send = [&](const QString& path, const QByteArray& verb, const QByteArray& body) {
-                    QNetworkRequest r(QUrl(base + path));
-                    r.setSslConfiguration(tls);
-                    r.setRawHeader("Authorization", "Basic " + QByteArray("bench:bench-password").toBase64());
-                    r.setRawHeader("Content-Type", "application/json");
-                    QNetworkReply* reply = nam.sendCustomRequest(r, verb, body);
-                    QObject::connect(reply, &QNetworkReply::finished, reply, [&answered, reply] {
-                        ++answered;
-                        reply->readAll();
-                        reply->deleteLater();
-                    });
-                };
-                send(QStringLiteral("clientsession"), "POST", "{}");
-                waitFor([&] { return answered == 1; });
-                send(QStringLiteral("user/6f1c2a7e-1d2b-4c3d-9e8f-0a1b2c3d4e5f?expand=Directories,Presence,PresenceProfiles,PresenceProfiles.PresenceDetailState,Numbers"), "GET", {});
-                send(QStringLiteral("user/6f1c2a7e-1d2b-4c3d-9e8f-0a1b2c3d4e5f/preferences"), "GET", {});
-                send(QStringLiteral("dndmessages"), "GET", {});
-                waitFor([&] { return answered == 4; });
-            }
-            waitFor([&] { return watch.painted; });
-            state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
+    QElapsedTimer t;
+    t.start();
+    qint64 elapsed = 0;
+    {
+        QWidget window;
+        window.resize(375, 667);
+        PaintWatch watch(&window);
+        window.show();
+        QNetworkAccessManager nam;
+        if (until == Until::Homepage) {
+            int answered = 0;
+            auto send = [&](const QString& path, const QByteArray& verb, const QByteArray& body) {
+                QNetworkRequest r(QUrl(base + path));
+                r.setSslConfiguration(tls);
+                r.setRawHeader("Authorization", "Basic " + QByteArray("bench:bench-password").toBase64());
+                r.setRawHeader("Content-Type", "application/json");
+                QNetworkReply* reply = nam.sendCustomRequest(r, verb, body);
+                QObject::connect(reply, &QNetworkReply::finished, reply, [&answered, reply] {
+                    ++answered;
+                    reply->readAll();
+                    reply->deleteLater();
+                });
+            };
+            send(QStringLiteral("clientsession"), "POST", "{}");
+            waitFor([&] { return answered == 1; });
+            send(QStringLiteral("user/6f1c2a7e-1d2b-4c3d-9e8f-0a1b2c3d4e5f?expand=Directories,Presence,PresenceProfiles,PresenceProfiles.PresenceDetailState,Numbers"), "GET", {});
+            send(QStringLiteral("user/6f1c2a7e-1d2b-4c3d-9e8f-0a1b2c3d4e5f/preferences"), "GET", {});
+            send(QStringLiteral("dndmessages"), "GET", {});
+            waitFor([&] { return answered == 4; });
         }
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        waitFor([&] { return watch.painted; });
+        elapsed = t.nsecsElapsed();
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    return elapsed;
+}
+
+// Each iteration runs the bare side and the client one after the other, in alternating order,
+// so that both see the same machine; one unmeasured pair first warms caches and connections.
+void runPaired(benchmark::State& state, Until until) {
+    world();
+    runBareOnce(until);
+    runClientOnce(until);
+    Samples bare, client, constructed, started, painted;
+    bool bareFirst = true;
+    for (auto _ : state) {
+        ClientMarks m;
+        if (bareFirst) {
+            bare.add(runBareOnce(until));
+            m = runClientOnce(until);
+        } else {
+            m = runClientOnce(until);
+            bare.add(runBareOnce(until));
+        }
+        bareFirst = !bareFirst;
+        client.add(m.done);
+        constructed.add(m.constructed);
+        started.add(m.started);
+        painted.add(m.painted);
+        state.SetIterationTime(static_cast<double>(m.done) / 1e9);
+    }
+    state.counters["bare_ms"] = bare.median();
+    state.counters["client_ms"] = client.median();
+    state.counters["ratio"] = bare.median() > 0 ? client.median() / bare.median() : 0;
+    state.counters["main_made_ms"] = constructed.median();
+    state.counters["started_ms"] = started.median();
+    state.counters["painted_ms"] = painted.median();
 }
 
 // Launches program with arguments (the last one the picture's path) in a fresh private storage and
-// times it until the picture of its first frame exists.
-void runProcess(benchmark::State& state, const QString& program, bool client) {
-    for (auto _ : state) {
-        QTemporaryDir data;
-        // An uncompressed picture: the time is the frame's, not the encoder's.
-        const QString shot = data.path() + QStringLiteral("/frame.bmp");
-        QStringList arguments;
-        if (client) arguments << QStringLiteral("--quit-after") << QStringLiteral("0") << QStringLiteral("--screenshot");
-        arguments << shot;
-        QProcess process;
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
-        env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
-        process.setProcessEnvironment(env);
-        QElapsedTimer t;
-        t.start();
-        process.start(program, arguments);
-        while (!QFile::exists(shot)) {
-            if (t.elapsed() > 20000 || (process.state() == QProcess::NotRunning && !QFile::exists(shot)))
-                throw std::runtime_error("StartupBench: no first frame from " + program.toStdString());
-            QThread::usleep(200);
-            process.waitForFinished(0);
-        }
-        state.SetIterationTime(static_cast<double>(t.nsecsElapsed()) / 1e9);
-        process.waitForFinished(10000);
+// returns the wall time from launching it until the picture of its first frame exists.
+qint64 runProcessOnce(const QString& program, bool client, bool withText = false) {
+    QTemporaryDir data;
+    // An uncompressed picture: the time is the frame's, not the encoder's.
+    const QString shot = data.path() + QStringLiteral("/frame.bmp");
+    QStringList arguments;
+    if (client) arguments << QStringLiteral("--quit-after") << QStringLiteral("0") << QStringLiteral("--screenshot");
+    if (withText) arguments << QStringLiteral("--text");
+    arguments << shot;
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    env.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    // Keeps a developer's own keychain out of the runs (this machine has no session bus anyway).
+    env.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    process.setProcessEnvironment(env);
+    QElapsedTimer t;
+    t.start();
+    process.start(program, arguments);
+    while (!QFile::exists(shot)) {
+        if (t.elapsed() > 20000 || (process.state() == QProcess::NotRunning && !QFile::exists(shot)))
+            throw std::runtime_error("StartupBench: no first frame from " + program.toStdString());
+        QThread::usleep(200);
+        process.waitForFinished(0);
     }
+    const qint64 elapsed = t.nsecsElapsed();
+    process.waitForFinished(10000);
+    return elapsed;
 }
 
-void BM_ProcessBareWindowToFirstFrame(benchmark::State& s) { runProcess(s, QStringLiteral(DORVIA_BARE_WINDOW), false); }
-void BM_ProcessStartToFirstFrame(benchmark::State& s) { runProcess(s, QStringLiteral(DORVIA_CLIENT), true); }
+// The client's first run (the agreement screen) beside the bare program, alternating, after one
+// unmeasured round that brings every program's files into the page cache. The bare window with one
+// line of text is measured in the same rounds for reference (bare_text_ms): it is the floor of any
+// program that draws text here, since the first text loads the font database.
+void BM_ProcessFirstFrame(benchmark::State& state) {
+    const QString bareProgram = QStringLiteral(DORVIA_BARE_WINDOW);
+    const QString clientProgram = QStringLiteral(DORVIA_CLIENT);
+    runProcessOnce(bareProgram, false);
+    runProcessOnce(bareProgram, false, true);
+    runProcessOnce(clientProgram, true);
+    Samples bare, bareText, client;
+    bool bareFirst = true;
+    for (auto _ : state) {
+        qint64 c = 0;
+        if (bareFirst) {
+            bare.add(runProcessOnce(bareProgram, false));
+            bareText.add(runProcessOnce(bareProgram, false, true));
+            c = runProcessOnce(clientProgram, true);
+        } else {
+            c = runProcessOnce(clientProgram, true);
+            bareText.add(runProcessOnce(bareProgram, false, true));
+            bare.add(runProcessOnce(bareProgram, false));
+        }
+        bareFirst = !bareFirst;
+        client.add(c);
+        state.SetIterationTime(static_cast<double>(c) / 1e9);
+    }
+    state.counters["bare_ms"] = bare.median();
+    state.counters["bare_text_ms"] = bareText.median();
+    state.counters["client_ms"] = client.median();
+    state.counters["ratio"] = bare.median() > 0 ? client.median() / bare.median() : 0;
+}
 
-void BM_StartToFirstFrame(benchmark::State& s) { runClient(s, Until::FirstFrame); }
-void BM_BareWindowToFirstFrame(benchmark::State& s) { runBare(s, Until::FirstFrame); }
-void BM_StartToHomepageWithUser(benchmark::State& s) { runClient(s, Until::Homepage); }
-void BM_BareWindowPlusRequests(benchmark::State& s) { runBare(s, Until::Homepage); }
+void BM_InProcessFirstFrame(benchmark::State& s) { runPaired(s, Until::FirstFrame); }
+void BM_InProcessHomepageWithUser(benchmark::State& s) { runPaired(s, Until::Homepage); }
 
 } // namespace
 
-BENCHMARK(BM_ProcessBareWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_ProcessStartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
-BENCHMARK(BM_BareWindowToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_StartToFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_BareWindowPlusRequests)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
-BENCHMARK(BM_StartToHomepageWithUser)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+// Times are the client's; the counters give the medians of both sides and their ratio.
+BENCHMARK(BM_ProcessFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(BM_InProcessFirstFrame)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);
+BENCHMARK(BM_InProcessHomepageWithUser)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(21);

@@ -39,20 +39,41 @@ Qt::Alignment Label::alignment() const {
     return a;
 }
 
+namespace {
+bool sameInputs(const auto& kept, const QString& text, const QFont& font, int maxLines, int width) {
+    return kept.valid && kept.maxLines == maxLines && kept.width == width && kept.text == text && kept.font == font;
+}
+} // namespace
+
 QSize Label::measure() const {
-    const QFontMetrics fm(styleFont());
-    if (_maxLines == 1) return QSize(fm.horizontalAdvance(_text) + 1, fm.height());
-    const int w = std::max(fm.horizontalAdvance(_text) + 1, 1);
-    return QSize(w, heightForWidth(std::min(w, width() > 0 ? width() : w)));
+    const QFont font = styleFont();
+    // The width matters only to a label of several lines, whose height follows it.
+    const int shown = _maxLines == 1 ? 0 : width();
+    if (sameInputs(_measured, _text, font, _maxLines, shown)) return _measured.size;
+    const QFontMetrics fm(font);
+    QSize size;
+    if (_maxLines == 1) {
+        size = QSize(fm.horizontalAdvance(_text) + 1, fm.height());
+    } else {
+        const int w = std::max(fm.horizontalAdvance(_text) + 1, 1);
+        size = QSize(w, heightForWidth(std::min(w, shown > 0 ? shown : w), font));
+    }
+    _measured = {true, _text, font, _maxLines, shown, 0, size};
+    return size;
 }
 
-int Label::heightForWidth(int width) const {
-    const QFontMetrics fm(styleFont());
+int Label::heightForWidth(int width) const { return heightForWidth(width, styleFont()); }
+
+int Label::heightForWidth(int width, const QFont& font) const {
+    const QFontMetrics fm(font);
     if (_maxLines == 1 || width <= 0) return fm.height();
+    if (sameInputs(_heightFor, _text, font, _maxLines, width)) return _heightFor.value;
     const QRect r = fm.boundingRect(QRect(0, 0, width, 1 << 20), Qt::TextWordWrap, _text);
     int lines = std::max(1, (r.height() + fm.lineSpacing() - 1) / fm.lineSpacing());
     if (_maxLines > 1) lines = std::min(lines, _maxLines);
-    return lines * fm.lineSpacing();
+    const int height = lines * fm.lineSpacing();
+    _heightFor = {true, _text, font, _maxLines, width, height, QSize()};
+    return height;
 }
 
 QString Label::shownText(int width, int height, const QFont& font) const {

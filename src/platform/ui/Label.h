@@ -2,6 +2,8 @@
 
 #include "platform/ui/UIComponent.h"
 
+#include <QFont>
+
 namespace platform {
 
 // A text in the component's text styles (fontFamily, fontSize, fontWeight, fontStyle,
@@ -34,9 +36,24 @@ protected:
 private:
     Qt::Alignment alignment() const;
     QString shownText(int width, int height, const QFont& font) const;
+    int heightForWidth(int width, const QFont& font) const;
 
     QString _text;
     int _maxLines = 1;
+
+    // Layout passes ask for the same sizes many times; shaping the text again for each is most of
+    // a screen's first layout. A size is kept for the inputs it was measured from.
+    struct Measured {
+        bool valid = false;
+        QString text;
+        QFont font;
+        int maxLines = 0;
+        int width = 0;
+        int value = 0;
+        QSize size;
+    };
+    mutable Measured _measured;
+    mutable Measured _heightFor;
 };
 
 } // namespace platform

@@ -6,6 +6,7 @@
 #include "platform/ui/Button.h"
 #include "platform/ui/CollectionEvent.h"
 #include "platform/ui/ContentCache.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/VerticalLayout.h"
 
@@ -88,6 +89,32 @@ TEST(BoxLayout, WidgetsOutOfTheLayoutGetNoPlaceAndPercentsShareTheRest) {
     layout->activate();
     EXPECT_EQ(body->geometry(), QRect(5, 20, 390, 780));
     EXPECT_LT(column.minimumSizeHint().height(), 100) << "the layout puts no minimum on its widget";
+}
+
+// A label keeps the size it measured; every input of that size must still count.
+TEST(Label, MeasuresAgainWhenItsTextFontLinesOrWidthChange) {
+    Label label(QStringLiteral("Short"));
+    const QSize shortSize = label.sizeHint();
+    label.setText(QStringLiteral("A much longer text than the first one"));
+    const QSize longSize = label.sizeHint();
+    EXPECT_GT(longSize.width(), shortSize.width());
+    label.setStyle(QStringLiteral("fontSize"), 40);
+    const QSize bigSize = label.sizeHint();
+    EXPECT_GT(bigSize.width(), longSize.width());
+    EXPECT_GT(bigSize.height(), longSize.height());
+    label.setStyle(QStringLiteral("fontSize"), QVariant());
+    EXPECT_EQ(label.sizeHint(), longSize);
+
+    // Several lines: the height follows the width it is asked for and the text it has now.
+    label.setMaxDisplayedLines(0);
+    const int narrow = label.heightForWidth(60);
+    const int wide = label.heightForWidth(2000);
+    EXPECT_GT(narrow, wide);
+    EXPECT_EQ(label.heightForWidth(60), narrow);
+    label.setText(QStringLiteral("Short"));
+    EXPECT_LT(label.heightForWidth(60), narrow);
+    label.setMaxDisplayedLines(1);
+    EXPECT_EQ(label.sizeHint(), shortSize);
 }
 
 TEST(ArrayCollection, ReportsEachChangeAndFiltersOnRefresh) {

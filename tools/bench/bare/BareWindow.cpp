@@ -1,15 +1,21 @@
 // The bare Qt widget program the client's start is measured against: one window the client's
-// size, shown, and its first frame saved to the file named on the command line, as the client's
-// --quit-after 0 --screenshot does.
+// size, shown, and its first frame saved to the file named last on the command line, as the
+// client's --quit-after 0 --screenshot does. With --text the window also shows one line of text,
+// which is what the font database costs a program on its first frame (for reference only: the
+// targets are against the empty window).
 #include <QApplication>
+#include <QLabel>
 #include <QTimer>
 #include <QWidget>
 
 int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
-    const QString shot = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QString();
+    const QStringList arguments = QApplication::arguments();
+    const bool withText = arguments.contains(QStringLiteral("--text"));
+    const QString shot = arguments.size() > 1 && !arguments.last().startsWith(QStringLiteral("--")) ? arguments.last() : QString();
     QWidget window;
     window.resize(375, 667);
+    if (withText) (new QLabel(QStringLiteral("Dorvia"), &window))->move(20, 20);
     window.show();
     QTimer::singleShot(0, &app, [&] {
         if (!shot.isEmpty()) window.grab().save(shot);
