@@ -12,6 +12,7 @@
 #include "components/PromptReturnEvent.h"
 #include "components/UnsavedDataPopup.h"
 #include "logging/LogHelper.h"
+#include "mediaGateway/ConnectionManager.h"
 #include "platform/ane/host/HostExtensions.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Timer.h"
@@ -111,6 +112,8 @@ QString toJson(const QVariant& value) {
 Main::Main() {
     if (g_instance) throw std::logic_error("Main: a second application object; use Main::Instance()");
     g_instance = this;
+    // The streams of a call report their state changes on the application object.
+    ConnectionManager::Instance().setApplicationEvents(this);
 
     // Before anything is read from storage: the tags of the stored records, and the native sides
     // of the maker's extensions.
@@ -183,6 +186,7 @@ Main::~Main() {
     // Popups leave the stage while it is still whole (a popup takes itself off its stage as it goes).
     if (_stage) qDeleteAll(_stage->findChildren<platform::PopUp*>(Qt::FindDirectChildrenOnly));
     delete _stage;
+    ConnectionManager::Instance().setApplicationEvents(nullptr);
     if (g_instance == this) g_instance = nullptr;
 }
 

@@ -144,9 +144,9 @@ public:
     void PopViewOfClassFromAll(const platform::ViewClass& viewClass = {}, int transitionType = 0);
     void MoveToTab(NotificationViewNavigator* tab);
     bool isCurrentTab(const NotificationViewNavigator* tab) const;
-    void showHomepageTab(int transitionType = 0);
+    void showHomepageTab(int transitionType = 0) override;
     void showContactsTab();
-    void showCallTab();
+    void showCallTab() override;
     void showDialerView(const QVariant& data = {}, NotificationViewNavigator* returnTab = nullptr);
     void RefreshUser();
     void traceDisplayList(QWidget* container, const QString& label = QString(), const QString& prefix = QStringLiteral(" "),

@@ -1,8 +1,16 @@
 #include "AppShell.h"
 
+#include "audioManager/AudioManager.h"
+
 namespace {
 AppShell* g_shell = nullptr;
 }
 
 AppShell* AppShell::current() { return g_shell; }
 void AppShell::setCurrent(AppShell* shell) { g_shell = shell; }
+
+AudioManager& AppShell::NativeAudioManager() {
+    // Never destroyed: the bridge's context must outlive whatever still talks to it at exit.
+    static AudioManager* bridge = new AudioManager;
+    return *bridge;
+}

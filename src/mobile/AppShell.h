@@ -5,6 +5,8 @@
 #include <functional>
 #include <optional>
 
+class AudioManager;
+
 namespace platform {
 class ApplicationStore;
 class View;
@@ -38,4 +40,10 @@ public:
     // there is none; popups size and place themselves against it. Only a pointer crosses here,
     // so core still never touches a widget.
     virtual platform::View* activeView() const { return nullptr; }
+    // Selects the call tab and returns it to the call screen.
+    virtual void showCallTab() {}
+    // Selects the home tab and returns it to the homepage.
+    virtual void showHomepageTab(int transitionType = 0) { (void)transitionType; }
+    // The one bridge to the audio-manager extension, made on first use.
+    virtual AudioManager& NativeAudioManager();
 };

@@ -4,7 +4,8 @@ class ContactNumber;
 class ContactSummary;
 
 // The calling service behind Telephony.Call: places a call to number by the current dialling
-// mode. The softphone and calling subsystem installs its own; tests install a recording double.
+// mode. Telephony places calls itself by the dialling modes while none is installed; tests of its
+// callers install a recording double.
 class Dialler {
 public:
     virtual ~Dialler() = default;

@@ -62,7 +62,7 @@ public:
                                                          IQSVServiceMonitorDelegate* delegate)>
             createMonitor;
         // The push handler's share of a session reply: the sender id, then the session.
-        std::function<void(const QString& gcmProjectId, const ClientSession& session)> sessionToPushHandler;
+        std::function<void(const QString& gcmProjectId, ClientSession& session)> sessionToPushHandler;
         // Empties Main's image cache.
         std::function<void()> emptyImageCache;
     };

@@ -1,6 +1,8 @@
 #include "WcfClient.h"
 
 #include "WCF.h"
+#include "httpProxy/AndroidHttpService.h"
+#include "httpProxy/HttpProxy.h"
 #include "logging/LogHelper.h"
 #include "platform/net/HttpService.h"
 #include "platform/runtime/Clock.h"
@@ -8,6 +10,7 @@
 
 #include <QLocale>
 #include <exception>
+#include <stdexcept>
 
 using platform::net::FaultEvent;
 using platform::net::HttpService;
@@ -20,8 +23,22 @@ const QString kOverride = QStringLiteral("X-HTTP-Method-Override");
 // The first of the device's preferred languages, as the server expects it in "Culture".
 QString preferredLanguage() { return QLocale::system().uiLanguages().value(0); }
 
+// On Android the requests travel through the HTTPS proxy extension. Should the extension be
+// missing, the platform's own client carries them rather than none at all.
+std::unique_ptr<HttpService> makeProxyOrPlain() {
+    if (HttpProxy::isSupported()) {
+        try {
+            HttpProxy::Instance();
+            return std::make_unique<AndroidHttpService>();
+        } catch (const std::exception& ex) {
+            LogHelper::error(QStringLiteral("WcfClient: the HTTPS proxy cannot be used - {0}"), QString::fromUtf8(ex.what()));
+        }
+    }
+    return std::make_unique<HttpService>();
+}
+
 std::unique_ptr<HttpService> makeTransport(int timeoutSeconds) {
-    auto transport = std::make_unique<HttpService>();
+    auto transport = makeProxyOrPlain();
     transport->setRequestTimeout(timeoutSeconds);
     transport->setContentType(QStringLiteral("application/json"));
     return transport;
@@ -94,6 +111,7 @@ std::shared_ptr<platform::net::AsyncToken> WcfClient::sendOn(HttpService& transp
         LogHelper::error(QStringLiteral("WcfClient.sendOn: error setting up the request - {0}"), QString::fromUtf8(ex.what()));
     }
     auto request = transport.send(body);
+    if (!request) throw std::runtime_error("the transport sent nothing");
     request->addResponder({[this](const ResultEvent& e) { onResult(e); }, [this](const FaultEvent& e) { onFault(e); }});
     return request;
 }

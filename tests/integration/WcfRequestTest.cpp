@@ -183,6 +183,37 @@ TEST_F(WcfRequestTest, RetryHappensAtMostOnceAndOnlyForTheFourStatuses) {
     }
 }
 
+// One request reaches each host at most once, whatever the connection does: the retry on the
+// other host is the only one, however the hosts drop the connection.
+TEST_F(WcfRequestTest, ADroppedRequestReachesEachHostOnce) {
+    openSession();
+    const QString path = QStringLiteral("chat/conversation/c-1/messages");
+    for (const char* verb : {"GET", "POST"}) {
+        for (const FakeReply& primaryDrop : {FakeReply::reset(), FakeReply::closed()}) {
+            for (const FakeReply& secondaryDrop : {FakeReply::reset(), FakeReply::closed()}) {
+                SCOPED_TRACE(std::string(verb) + (primaryDrop.dropKind == FakeReply::Drop::Reset ? " reset" : " close") +
+                             (secondaryDrop.dropKind == FakeReply::Drop::Reset ? " then reset" : " then close"));
+                primary.clearRequests();
+                secondary.clearRequests();
+                primary.setReply(path, primaryDrop);
+                secondary.setReply(path, secondaryDrop);
+                Outcomes o;
+                const bool post = QByteArray(verb) == "POST";
+                awaitOutcome(wcf().Send(path, QString::fromLatin1(verb),
+                                        post ? WCF::Body(QByteArray(R"({"Message":"once"})")) : std::nullopt,
+                                        QStringLiteral("application/json")),
+                             o);
+                QTest::qWait(300);
+                ASSERT_EQ(o.total(), 1);
+                ASSERT_EQ(o.faults.size(), 1);
+                EXPECT_EQ(o.faults[0].statusCode(), 0);
+                EXPECT_EQ(primary.requestsTo(path).size(), 1);
+                EXPECT_EQ(secondary.requestsTo(path).size(), 1);
+            }
+        }
+    }
+}
+
 TEST_F(WcfRequestTest, WithoutASecondaryHostTheFaultReachesTheCallerAtOnce) {
     prefsNow().RemoteHost = QString();
     openSession();

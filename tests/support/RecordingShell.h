@@ -45,6 +45,8 @@ public:
     void Prompt(const std::optional<QVariantList>& items, std::function<void(int, const QString&)> onReturn,
                 const QString& message, const QString& title, const QString& keyboardType) override;
     platform::ApplicationStore& persistenceManager() override;
+    void showCallTab() override { ++callTabShown; }
+    void showHomepageTab(int) override { ++homepageShown; }
 
     // A new application store read from disk, as the next process would find it.
     void reloadStore();
@@ -52,6 +54,8 @@ public:
     std::vector<AlertCall> alerts;
     std::vector<ConfirmCall> confirms;
     std::vector<PromptCall> prompts;
+    int callTabShown = 0;
+    int homepageShown = 0;
 
 private:
     std::unique_ptr<platform::ApplicationStore> _store;

@@ -1,6 +1,7 @@
 #include "platform/net/HttpService.h"
 
 #include "platform/logging/Log.h"
+#include "platform/net/SingleAttemptSender.h"
 #include "platform/runtime/Timer.h"
 
 #include <QAuthenticator>
@@ -27,6 +28,11 @@ struct Credentials {
 QHash<QString, Credentials>& loginCredentials() {
     static QHash<QString, Credentials> table;
     return table;
+}
+
+QString originOf(const QUrl& u) {
+    return u.scheme().toLower() + QLatin1String("://") + u.host().toLower() + QLatin1Char(':') +
+           QString::number(u.port(u.scheme() == QLatin1String("https") ? 443 : 80));
 }
 
 QString hostKey(const QString& host, int port) { return host.toLower() + QLatin1Char(':') + QString::number(port); }
@@ -65,7 +71,7 @@ TlsFailure describe(const QList<QSslError>& errors, const QSslCertificate& peer)
     }
     failure.errors = reasons.join(QStringLiteral("; "));
     if (!cert.isNull()) {
-        failure.thumbprint = QString::fromLatin1(cert.digest(QCryptographicHash::Sha1).toHex().toUpper());
+        failure.thumbprint = HttpService::thumbprintOf(cert);
         failure.issuer = distinguishedName(cert, true);
         failure.subject = distinguishedName(cert, false);
     }
@@ -92,6 +98,7 @@ HttpService::HttpService(QObject* parent) : QObject(parent), _manager(new QNetwo
                 const auto found = loginCredentials().constFind(hostKey(u.host(), u.port(u.scheme() == QLatin1String("https") ? 443 : 80)));
                 if (found == loginCredentials().constEnd()) return;
                 it.value()->credentialsOffered = true;
+                SingleAttemptSender::allowResend(reply);  // the server asked for the request again
                 authenticator->setUser(found->user);
                 authenticator->setPassword(found->password);
             });
@@ -137,13 +144,7 @@ std::shared_ptr<AsyncToken> HttpService::send(const std::optional<QByteArray>& b
     }
 
     const QString method = _method.isEmpty() ? QStringLiteral("GET") : _method.toUpper();
-    QNetworkReply* reply = nullptr;
-    if (method == QLatin1String("GET") && !body)
-        reply = _manager->get(request);
-    else if (method == QLatin1String("POST"))
-        reply = _manager->post(request, body.value_or(QByteArray()));
-    else
-        reply = _manager->sendCustomRequest(request, method.toLatin1(), body.value_or(QByteArray()));
+    QNetworkReply* reply = SingleAttemptSender::send(*_manager, request, method.toLatin1(), body);
 
     const QString id = QStringLiteral("HTTP-%1").arg(g_nextMessage++);
     auto pending = std::make_shared<Pending>();
@@ -154,7 +155,14 @@ std::shared_ptr<AsyncToken> HttpService::send(const std::optional<QByteArray>& b
     connect(reply, &QNetworkReply::finished, this, [this, reply] { finish(reply); });
     connect(reply, &QNetworkReply::sslErrors, this, [this, reply](const QList<QSslError>& errors) {
         auto it = _pending.find(reply);
-        if (it != _pending.end()) it.value()->tls = describe(errors, reply->sslConfiguration().peerCertificate());
+        if (it == _pending.end()) return;
+        const QSslCertificate presented = reply->sslConfiguration().peerCertificate();
+        if (_acceptor && !presented.isNull() && _acceptor(presented)) {
+            reply->ignoreSslErrors(errors);  // exactly these errors, for this certificate only
+            return;
+        }
+        it.value()->tls = describe(errors, presented);
+        _lastTlsFailure.insert(originOf(reply->url()), *it.value()->tls);
     });
     if (_requestTimeout > 0) {
         pending->timer = new Timer(_requestTimeout * 1000, 1, this);
@@ -205,16 +213,34 @@ void HttpService::finish(QNetworkReply* reply) {
         fault.content = text;
         // The stack's own text names the address; keep its query out of anything that may be logged.
         QString detail = reply->errorString();
+        QNetworkReply::NetworkError error = reply->error();
+        if (error == QNetworkReply::ContentReSendError && SingleAttemptSender::resendWasRefused(reply)) {
+            // What happened on the wire, not the refused resend that followed it.
+            error = QNetworkReply::RemoteHostClosedError;
+            detail = QStringLiteral("the connection ended before the reply; the request is not sent again");
+        }
         const QString full = reply->url().toString();
         detail.replace(full, redactedAddress(full));
         detail.replace(p->token->message().url, redactedAddress(p->token->message().url));
-        const char* code = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(reply->error());
+        const char* code = QMetaEnum::fromType<QNetworkReply::NetworkError>().valueToKey(error);
         fault.faultDetail = QStringLiteral("%1: %2").arg(QLatin1String(code ? code : "NetworkError"), detail);
+        // Requests sent together go out on connections of their own; a request whose connection
+        // failed on a certificate that another one reported carries that certificate too.
+        if (!p->tls && reply->error() == QNetworkReply::SslHandshakeFailedError) {
+            const auto seen = _lastTlsFailure.constFind(originOf(reply->url()));
+            if (seen != _lastTlsFailure.constEnd()) p->tls = *seen;
+        }
         if (p->tls && (reply->error() == QNetworkReply::SslHandshakeFailedError || status == 0)) fault.tlsFailure = p->tls;
     }
     logger().debug(QStringLiteral("HttpService.fault: %1 status %2 %3").arg(id).arg(fault.statusCode).arg(fault.faultDetail));
     p->token->applyFault(FaultEvent{fault, p->token});
 }
+
+QString HttpService::thumbprintOf(const QSslCertificate& certificate) {
+    return QString::fromLatin1(certificate.digest(QCryptographicHash::Sha1).toHex().toUpper());
+}
+
+void HttpService::clearConnectionCache() { _manager->clearConnectionCache(); }
 
 void HttpService::setLoginCredentialsForHost(const QString& host, int port, const QString& user, const QString& password) {
     loginCredentials().insert(hostKey(host, port), Credentials{user, password});

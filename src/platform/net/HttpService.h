@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QSslCertificate>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -51,9 +52,19 @@ public:
 
     // Sends the current address, method and headers with body (none for nullopt). Throws
     // std::invalid_argument when the address is not an absolute http(s) address.
-    std::shared_ptr<AsyncToken> send(const std::optional<QByteArray>& body = std::nullopt);
+    virtual std::shared_ptr<AsyncToken> send(const std::optional<QByteArray>& body = std::nullopt);
 
     int pendingCount() const { return static_cast<int>(_pending.size()); }
+
+    // Decides, for a server certificate that the TLS layer refused, whether this service accepts
+    // it anyway; it is asked with the certificate the handshake presented. None: never.
+    using CertificateAcceptor = std::function<bool(const QSslCertificate& presented)>;
+    void setCertificateAcceptor(CertificateAcceptor acceptor) { _acceptor = std::move(acceptor); }
+    // Closes idle connections, so that the next request goes through a new TLS handshake (and
+    // the acceptor is asked again).
+    void clearConnectionCache();
+    // The thumbprint a TlsFailure names for a certificate: SHA-1 of its DER form, upper-case hex.
+    static QString thumbprintOf(const QSslCertificate& certificate);
     // Abandons every request in flight without reporting it.
     void cancelAll();
 
@@ -83,6 +94,8 @@ private:
     QMap<QString, QString> _headers;
     QNetworkAccessManager* _manager;
     QHash<QNetworkReply*, std::shared_ptr<Pending>> _pending;
+    QHash<QString, TlsFailure> _lastTlsFailure;  // by origin
+    CertificateAcceptor _acceptor;
 };
 
 } // namespace platform::net

@@ -6,9 +6,11 @@
 #include "enums/DiallingModes.h"
 #include "mobile/dto/RecordFixtures.h"
 #include "platform/json/ParseError.h"
+#include "platform/net/UrlOpener.h"
 #include "support/RecordingDialler.h"
 
 #include <QCoreApplication>
+
 #include <gtest/gtest.h>
 #include <memory>
 #include <vector>
@@ -347,11 +349,16 @@ TEST(ContactSummaryCall, TheLogLineNamesTheNumberButNoDialledCode) {
     EXPECT_EQ(dialler.calls[0].Number, "01632960100,,839201#");  // dialled as it is
 }
 
-TEST(ContactSummaryCall, WithoutACallingServiceNothingIsPlaced) {
-    recordtests::CapturedLog log;
+TEST(ContactSummaryCall, WithoutAnInstalledDiallerTheDiallingModesPlaceIt) {
+    Preferences::GetCurrentPreferences(QStringLiteral("test")).DiallingMode = DiallingModes::LocalDevice;
+    platform::net::UrlOpener::setHandler([](const QUrl&) { return true; });
+    platform::net::UrlOpener::clearOpened();
     const auto c = contactWith({{1000, 1}});
     c->Call();
-    EXPECT_TRUE(log.lines.join(QLatin1Char('\n')).contains(QStringLiteral("Telephony.Call")));
+    ASSERT_EQ(platform::net::UrlOpener::opened().size(), 1);
+    EXPECT_EQ(platform::net::UrlOpener::opened()[0].scheme(), "tel");
+    platform::net::UrlOpener::setHandler({});
+    platform::net::UrlOpener::clearOpened();
 }
 
 } // namespace

@@ -1,4 +1,4 @@
-#include "enums/CallState.h"
+#include "mediaGateway/CallState.h"
 #include "events/ChatEvent.h"
 #include "events/SipCallEvent.h"
 #include "platform/events/EventDispatcher.h"

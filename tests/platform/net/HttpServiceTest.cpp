@@ -80,14 +80,17 @@ TEST_F(HttpServiceTest, HeadersLastFromRequestToRequestAndResultCarriesTextAndSt
     ASSERT_EQ(second.results.size(), 1);
     EXPECT_TRUE(second.results[0].result.contains(QStringLiteral("LicenceID")));
 
+    // Requests sent together travel on connections of their own: they may arrive in any order.
     ASSERT_EQ(server.requests().size(), 2);
-    const auto& a = server.requests()[0];
+    ASSERT_EQ(server.requestsTo(QStringLiteral("clientsession")).size(), 1);
+    ASSERT_EQ(server.requestsTo(QStringLiteral("siteinfo")).size(), 1);
+    const auto a = server.requestsTo(QStringLiteral("clientsession"))[0];
     EXPECT_EQ(a.method, QStringLiteral("POST"));
     EXPECT_EQ(a.header(QStringLiteral("Authorization")), QStringLiteral("Basic dTpw"));
     EXPECT_EQ(a.header(QStringLiteral("UserID")), QStringLiteral("u-1"));
     EXPECT_EQ(a.header(QStringLiteral("Content-Type")), QStringLiteral("application/json"));
     EXPECT_EQ(a.body, QByteArray(R"({"OSString":"x"})"));
-    const auto& b = server.requests()[1];
+    const auto b = server.requestsTo(QStringLiteral("siteinfo"))[0];
     EXPECT_EQ(b.method, QStringLiteral("GET"));
     EXPECT_EQ(b.header(QStringLiteral("Authorization")), QStringLiteral("Basic dTpw"));
     EXPECT_FALSE(b.hasHeader(QStringLiteral("UserID")));
@@ -140,6 +143,52 @@ TEST_F(HttpServiceTest, NoHttpStatusGivesStatusZero) {
     ASSERT_EQ(refused.faults.size(), 1);
     EXPECT_EQ(refused.faults[0].statusCode(), 0);
     EXPECT_TRUE(refused.faults[0].fault.content.isEmpty());
+}
+
+// A peer that drops the connection once it has read the request must see that request once:
+// the stack underneath would otherwise send it again on a fresh connection by itself, so one
+// chat message or call-back could reach the server several times while the caller hears once.
+TEST_F(HttpServiceTest, ADroppedConnectionIsOneFaultAndTheRequestReachedTheServerOnce) {
+    struct Case {
+        const char* name;
+        FakeReply reply;
+        const char* method;
+        std::optional<QByteArray> body;
+    };
+    const QList<Case> cases{
+        {"reset, GET", FakeReply::reset(), "GET", std::nullopt},
+        {"reset, POST", FakeReply::reset(), "POST", QByteArray(R"({"Message":"hi"})")},
+        {"clean close, GET", FakeReply::closed(), "GET", std::nullopt},
+        {"clean close, POST", FakeReply::closed(), "POST", QByteArray(R"({"Message":"hi"})")},
+        {"reset, PUT without body", FakeReply::reset(), "PUT", std::nullopt},
+        {"clean close, DELETE", FakeReply::closed(), "DELETE", QByteArray("{}")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        server.clearRequests();
+        server.setReply(QStringLiteral("chat/conversation/c-1/messages"), c.reply);
+        HttpService service;
+        service.setMethod(QString::fromLatin1(c.method));
+        Outcomes o;
+        send(service, QStringLiteral("chat/conversation/c-1/messages"), o, c.body);
+        ASSERT_TRUE(FakeQsvServer::waitUntil([&] { return o.total() == 1; }));
+        QTest::qWait(300);  // room for any copy the stack might still send
+        ASSERT_EQ(o.faults.size(), 1);
+        EXPECT_EQ(o.faults[0].statusCode(), 0);
+        ASSERT_EQ(server.requests().size(), 1);
+        EXPECT_EQ(server.requests()[0].method, QString::fromLatin1(c.method));
+        EXPECT_EQ(server.requests()[0].body, c.body.value_or(QByteArray()));
+    }
+
+    // The connection that was dropped leaves nothing behind: the next request is answered.
+    server.clearScript();
+    server.clearRequests();
+    HttpService service;
+    Outcomes after;
+    send(service, QStringLiteral("siteinfo"), after);
+    ASSERT_TRUE(FakeQsvServer::waitUntil([&] { return after.total() == 1; }));
+    EXPECT_EQ(after.results.size(), 1);
+    EXPECT_EQ(server.requests().size(), 1);
 }
 
 TEST_F(HttpServiceTest, TimeOutIsOneFaultMarkedRequestTimeoutAndTheLateAnswerIsNotReported) {
@@ -212,6 +261,38 @@ TEST_F(HttpServiceTest, DefaultLoginCredentialsAnswerAChallengeOnce) {
     ASSERT_EQ(refused.faults.size(), 1);
     EXPECT_EQ(refused.faults[0].statusCode(), 401);
     EXPECT_LE(server.requests().size(), 2);
+}
+
+// Holding requests to one sending must not stop the one the server asked for itself: the
+// credentials challenge is answered with the same body, once, and after that a dropped
+// connection still sends nothing again.
+TEST_F(HttpServiceTest, AChallengeIsAnsweredWithTheSameBodyAndADropAfterItIsNotResent) {
+    const FakeReply challenge = FakeReply::withStatus(401).withHeader("WWW-Authenticate", R"(Basic realm="qsv")");
+    HttpService::setLoginCredentialsForHost(QStringLiteral("127.0.0.1"), server.port(), QStringLiteral("alex"),
+                                            QStringLiteral("s3cret"));
+    for (const char* method : {"GET", "POST", "PUT"}) {
+        SCOPED_TRACE(method);
+        const std::optional<QByteArray> body =
+            QByteArray(method) == "GET" ? std::nullopt : std::optional<QByteArray>(QByteArray(R"({"a":1})"));
+        for (const bool dropAfter : {false, true}) {
+            SCOPED_TRACE(dropAfter);
+            server.clearScript();
+            server.clearRequests();
+            server.enqueue(QStringLiteral("users"), challenge);
+            if (dropAfter) server.enqueue(QStringLiteral("users"), FakeReply::reset());
+            server.setReply(QStringLiteral("users"), FakeReply::json("[]"));
+            HttpService service;
+            service.setMethod(QString::fromLatin1(method));
+            Outcomes o;
+            send(service, QStringLiteral("users"), o, body);
+            ASSERT_TRUE(FakeQsvServer::waitUntil([&] { return o.total() == 1; }));
+            QTest::qWait(300);
+            ASSERT_EQ(server.requests().size(), 2);
+            EXPECT_EQ(server.requests()[1].body, body.value_or(QByteArray()));
+            EXPECT_TRUE(server.requests()[1].hasHeader(QStringLiteral("Authorization")));
+            EXPECT_EQ(o.results.size(), dropAfter ? 0 : 1);
+        }
+    }
 }
 
 TEST_F(HttpServiceTest, StoppingTheServerEndsARequestThatWaitsOnIt) {

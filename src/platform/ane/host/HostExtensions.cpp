@@ -3,6 +3,8 @@
 #include "platform/ane/ExtensionRegistry.h"
 #include "platform/ane/host/HostAudioManager.h"
 #include "platform/ane/host/HostDeviceUtility.h"
+#include "platform/ane/host/HostHttpsProxy.h"
+#include "platform/ane/kit/HostPushNotifications.h"
 
 namespace platform::ane {
 
@@ -11,6 +13,10 @@ void registerHostExtensions() {
                                           [](const QString&) { return std::make_unique<host::HostDeviceUtility>(); });
     ExtensionRegistry::registerNativeSide(host::HostAudioManager::ExtensionId,
                                           [](const QString&) { return std::make_unique<host::HostAudioManager>(); });
+    ExtensionRegistry::registerNativeSide(host::HostHttpsProxy::ExtensionId,
+                                          [](const QString&) { return std::make_unique<host::HostHttpsProxy>(); });
+    ExtensionRegistry::registerNativeSide(kit::HostPushNotifications::ExtensionId,
+                                          [](const QString&) { return std::make_unique<kit::HostPushNotifications>(); });
 }
 
 } // namespace platform::ane

@@ -2,7 +2,8 @@
 
 namespace platform::ane {
 
-// Registers this machine's native sides of the maker's extensions (device utility, audio
+// Registers this machine's native sides of the extensions (device utility, audio manager,
+// HTTPS proxy, the kit's push service;
 // manager); the application calls it once at start-up, before any wrapper is made.
 void registerHostExtensions();
 

@@ -1,6 +1,7 @@
 #pragma once
 
-// The codes of a softphone call's state, as SipCallEvent.State carries them.
+// The codes of a softphone call's state as the media gateway reports them; SipCallEvent.State
+// carries the same codes. The steps of ten run up to FORWARDED; DND stands apart.
 class CallState {
 public:
     CallState() = delete;

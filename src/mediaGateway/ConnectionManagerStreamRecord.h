@@ -1,0 +1,41 @@
+#pragma once
+
+#include "platform/rtmp/NetStream.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+
+class INetStreamHandler;
+
+
+// One stream of one call in the registry. It owns the platform stream until it is disposed of,
+// and follows the stream's status codes.
+class ConnectionManagerStreamRecord : public QObject {
+    Q_OBJECT
+public:
+    ConnectionManagerStreamRecord(QString streamName, platform::rtmp::NetStream* stream, INetStreamHandler* wrapper,
+                                  platform::EventDispatcher* applicationEvents);
+    ~ConnectionManagerStreamRecord() override;
+
+    bool isValid = false;
+    QString streamName;
+    QString publishName;
+    QPointer<platform::rtmp::NetStream> stream;
+    INetStreamHandler* wrapper = nullptr;
+    QString streamState;
+    QString micName = QStringLiteral("NOTSET");
+
+    void startListeningToEvents();
+    void stopListeningToEvents();
+    // Stops the stream, closes it on the link and releases it.
+    void disposeStream();
+
+    // The handling of one status code (public for the registry's tests of the mapping).
+    void onStatus(const QString& code);
+
+private:
+    bool _listeningStatus = false;
+    bool _listeningErrors = false;
+    platform::EventDispatcher* _applicationEvents;
+};

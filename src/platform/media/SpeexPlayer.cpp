@@ -1,0 +1,118 @@
+#include "platform/media/SpeexPlayer.h"
+
+#include "platform/logging/Log.h"
+#include "platform/media/Microphone.h"
+#include "platform/media/PlayerDevice.h"
+#include "platform/media/SpeexCodec.h"
+#include "platform/runtime/Clock.h"
+
+#include <QAudioSink>
+#include <QMediaDevices>
+#include <cmath>
+#include <speex/speex_jitter.h>
+
+namespace platform::media {
+
+namespace {
+const logging::Logger& logger() { return logging::Log::getLogger(QStringLiteral("platform.media")); }
+}
+
+SpeexPlayer::SpeexPlayer(int rateHz, QObject* parent)
+    : QObject(parent), _codec(std::make_unique<SpeexCodec>(rateHz)), _rate(_codec->rateHz()) {
+    _jitter = jitter_buffer_init(kFrameMs);
+    int margin = 0;
+    jitter_buffer_ctl(static_cast<JitterBuffer*>(_jitter), JITTER_BUFFER_SET_MARGIN, &margin);
+}
+
+SpeexPlayer::~SpeexPlayer() {
+    stop();
+    jitter_buffer_destroy(static_cast<JitterBuffer*>(_jitter));
+}
+
+int SpeexPlayer::frameSamples() const { return _codec->frameSamples(); }
+
+int SpeexPlayer::bufferedFrames() const {
+    spx_int32_t n = 0;
+    jitter_buffer_ctl(static_cast<JitterBuffer*>(_jitter), JITTER_BUFFER_GET_AVALIABLE_COUNT, &n);
+    return n;
+}
+
+void SpeexPlayer::pushPacket(const QByteArray& payload, quint32 timestampMs) {
+    if (payload.size() < 2 || (quint8(payload[0]) >> 4) != 11) return;  // Speex only
+    std::vector<qint16> pcm = _codec->decode(payload.mid(1));
+    const int n = frameSamples();
+    const int frames = static_cast<int>(pcm.size()) / n;
+    const qint64 now = Clock::elapsedMs();
+    ++_packets;
+    for (int f = 0; f < frames; ++f) {
+        JitterBufferPacket p{};
+        p.data = reinterpret_cast<char*>(pcm.data() + f * n);
+        p.len = static_cast<spx_uint32_t>(n * 2);
+        p.timestamp = timestampMs + static_cast<spx_uint32_t>(f * kFrameMs);
+        p.span = kFrameMs;
+        jitter_buffer_put(static_cast<JitterBuffer*>(_jitter), &p);
+        _arrivals.emplace_back(p.timestamp, now);
+    }
+    if (_arrivals.size() > 64) _arrivals.erase(_arrivals.begin(), _arrivals.end() - 64);
+}
+
+void SpeexPlayer::readFrame(qint16* out) {
+    const int n = frameSamples();
+    JitterBufferPacket p{};
+    p.data = reinterpret_cast<char*>(out);
+    p.len = static_cast<spx_uint32_t>(n * 2);
+    spx_int32_t offset = 0;
+    const int rc = jitter_buffer_get(static_cast<JitterBuffer*>(_jitter), &p, kFrameMs, &offset);
+    jitter_buffer_tick(static_cast<JitterBuffer*>(_jitter));
+    if (rc != JITTER_BUFFER_OK || p.len != static_cast<spx_uint32_t>(n * 2)) {
+        std::fill(out, out + n, qint16(0));
+        ++_concealed;
+    } else {
+        const qint64 now = Clock::elapsedMs();
+        for (const auto& [ts, at] : _arrivals) {
+            if (ts != p.timestamp) continue;
+            double outputMs = 0;
+            if (_sink) {
+                const qsizetype queued = _sink->bufferSize() - _sink->bytesFree();
+                outputMs = queued * 1000.0 / (_rate * 2);
+            }
+            _lastDelayMs = static_cast<double>(now - at) + outputMs;
+            break;
+        }
+        if (_volume != 1.0)
+            for (int i = 0; i < n; ++i) out[i] = static_cast<qint16>(std::clamp(std::lround(out[i] * _volume), -32768L, 32767L));
+    }
+    Microphone::playbackReference(out, n);
+}
+
+void SpeexPlayer::start(const QAudioDevice& device) {
+    if (_sink) return;
+    const QAudioDevice dev = device.isNull() ? QMediaDevices::defaultAudioOutput() : device;
+    if (dev.isNull()) {
+        logger().error(QStringLiteral("SpeexPlayer: no audio output"));
+        return;
+    }
+    QAudioFormat f;
+    f.setSampleRate(_rate);
+    f.setChannelCount(1);
+    f.setSampleFormat(QAudioFormat::Int16);
+    _sink = new QAudioSink(dev, f, this);
+    _sink->setBufferSize(f.bytesForDuration(kOutputBufferMs * 1000));
+    _sink->setVolume(1.0);
+    _device = new PlayerDevice(this);
+    _device->open(QIODevice::ReadOnly);
+    _sink->start(_device);
+}
+
+void SpeexPlayer::stop() {
+    if (!_sink) return;
+    _sink->stop();
+    delete _sink;
+    _sink = nullptr;
+    delete _device;
+    _device = nullptr;
+}
+
+void SpeexPlayer::setVolume(double volume) { _volume = std::clamp(volume, 0.0, 1.0); }
+
+} // namespace platform::media

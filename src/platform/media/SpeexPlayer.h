@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QAudioDevice>
+#include <QByteArray>
+#include <QObject>
+#include <memory>
+#include <vector>
+
+class QAudioSink;
+
+namespace platform::media {
+
+class SpeexCodec;
+class PlayerDevice;
+
+// Plays a received Speex stream: packets are decoded on arrival into 20 ms frames that wait in
+// a small jitter buffer (libspeexdsp) and are pulled by the output (QAudioSink) one frame at a
+// time; a missing frame plays as silence. What is played is also the enhanced microphone's
+// echo reference.
+class SpeexPlayer : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int kFrameMs = 20;
+    // The output device's buffer: what the device holds beyond the jitter buffer.
+    static constexpr int kOutputBufferMs = 40;
+
+    // rateHz 16000 (wideband, the FLV Speex rate) or 8000.
+    explicit SpeexPlayer(int rateHz = 16000, QObject* parent = nullptr);
+    ~SpeexPlayer() override;
+
+    // One RTMP audio payload: the FLV tag byte and the Speex packet. Other codecs are ignored.
+    void pushPacket(const QByteArray& payload, quint32 timestampMs);
+
+    // Starts output on the device (the default output when null).
+    void start(const QAudioDevice& device = QAudioDevice());
+    void stop();
+    bool playing() const { return _sink != nullptr; }
+    void setVolume(double volume);
+
+    // The next 20 ms frame from the jitter buffer (what the output pulls).
+    void readFrame(qint16* out);
+    int frameSamples() const;
+    int bufferedFrames() const;
+    qint64 packetsReceived() const { return _packets; }
+    qint64 framesConcealed() const { return _concealed; }
+    // Time from a packet's arrival to its first sample reaching the output device, in ms, as
+    // last measured (jitter buffer plus output buffer).
+    double lastPlayoutDelayMs() const { return _lastDelayMs; }
+
+private:
+    friend class PlayerDevice;
+    std::unique_ptr<SpeexCodec> _codec;
+    void* _jitter = nullptr;
+    int _rate;
+    QAudioSink* _sink = nullptr;
+    PlayerDevice* _device = nullptr;
+    double _volume = 1.0;
+    qint64 _packets = 0;
+    qint64 _concealed = 0;
+    bool _started = false;
+    quint32 _nextTs = 0;
+    double _lastDelayMs = 0;
+    std::vector<std::pair<quint32, qint64>> _arrivals;  // frame time stamp, arrival (monotonic ms)
+};
+
+} // namespace platform::media

@@ -1,0 +1,151 @@
+#include "RecordingGatewayClient.h"
+#include "platform/ane/WavFile.h"
+#include "platform/media/PrivatePulse.h"
+#include "platform/media/ToneAnalysis.h"
+#include "platform/rtmp/NginxRtmp.h"
+
+#include "mediaGateway/ConnectionManager.h"
+#include "mediaGateway/ConnectionManagerStreamRecord.h"
+#include "mediaGateway/MicrophoneSender.h"
+#include "mediaGateway/SpeakerReceiver.h"
+#include "platform/media/Microphone.h"
+#include "platform/media/SpeexPlayer.h"
+
+#include <iostream>
+
+#include <QFile>
+#include <QMediaDevices>
+#include <gtest/gtest.h>
+
+// A call's two audio streams on a real sound server: the parent starts a private PulseAudio and
+// runs the child in a fresh process pointed at it (Qt picks its audio server once per process).
+// The child plays a tone into the microphone's source, publishes the microphone through the
+// gateway classes to nginx, and has ffmpeg read it back; ffmpeg publishes another tone that the
+// speaker stream plays to the null sink, which parec records. Both tones are found by frequency.
+
+namespace {
+
+std::vector<qint16> readRaw(const QString& path, size_t skipSamples = 0) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray raw = f.readAll();
+    std::vector<qint16> pcm(static_cast<size_t>(raw.size() / 2));
+    std::memcpy(pcm.data(), raw.constData(), pcm.size() * 2);
+    if (pcm.size() <= skipSamples) return {};
+    return std::vector<qint16>(pcm.begin() + static_cast<std::ptrdiff_t>(skipSamples), pcm.end());
+}
+
+} // namespace
+
+TEST(CallAudio, MicrophoneAndSpeakerRunOnARealSoundServer) {
+    PrivatePulse pulse;
+    QString why;
+    if (!pulse.start(&why)) GTEST_SKIP() << why.toStdString();
+    QProcessEnvironment env = pulse.environment();
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // GStreamer keeps its plugin registry and element factories for the life of the process.
+    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
+    QProcess child;
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=CallAudioChild.DISABLED_BothStreams"), QStringLiteral("--gtest_also_run_disabled_tests")});
+    ASSERT_TRUE(child.waitForFinished(100000)) << "child still running";
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+TEST(CallAudioChild, DISABLED_BothStreams) {
+    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "run by CallAudio";
+    ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
+    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
+    NginxRtmp nginx;
+    QString why;
+    if (!nginx.start(&why)) GTEST_SKIP() << why.toStdString();
+    const QString ffmpegExe = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+    if (ffmpegExe.isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
+    QTemporaryDir dir;
+
+    // The far end: ffmpeg publishes a 600 Hz tone as Speex.
+    QProcess farEnd;
+    farEnd.setProcessChannelMode(QProcess::MergedChannels);
+    farEnd.start(ffmpegExe, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
+                             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                             QStringLiteral("sine=frequency=600:sample_rate=16000:duration=20"), QStringLiteral("-c:a"),
+                             QStringLiteral("libspeex"), QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"),
+                             QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("flv"), nginx.url() + QStringLiteral("/in")});
+    // The user: a 900 Hz WAV played into the microphone's source.
+    const QString wav = dir.filePath(QStringLiteral("voice.wav"));
+    ASSERT_TRUE(support::writeToneWav(wav, 20000, 900, 16000));
+    QProcess voice;
+    voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
+    // What the speaker plays, recorded from the null sink.
+    const QString heard = dir.filePath(QStringLiteral("heard.raw"));
+    QProcess recorder;
+    recorder.setStandardOutputFile(heard);
+    recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("speaker.monitor"), QStringLiteral("--format=s16le"),
+                                            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--raw")});
+    ASSERT_TRUE(farEnd.waitForStarted(5000) && voice.waitForStarted(5000) && recorder.waitForStarted(5000));
+    pumpUntil([] { return false; }, 800);
+
+    // nginx-rtmp gives every connection the one stream id 1, so it cannot carry both streams on
+    // one link as the gateway does: the speaker and the microphone each get a link of their own.
+    RecordingGatewayClient receiver;
+    ConnectionManager speakerLink, microphoneLink;
+    for (ConnectionManager* m : {&speakerLink, &microphoneLink}) {
+        m->configureConnection(nullptr, &receiver, QStringLiteral("127.0.0.1:%1/live").arg(nginx.port()), 10000);
+        m->connect(QStringLiteral("session"), QStringLiteral("201"));
+        ASSERT_TRUE(pumpUntil([&] { return m->isConnected(); }, 10000)) << nginx.log().toStdString();
+    }
+
+    SpeakerReceiver speaker(&speakerLink);
+    MicrophoneSender sender(&microphoneLink);
+    platform::media::Microphone* mic = platform::media::Microphone::getEnhancedMicrophone();
+    ASSERT_NE(mic, nullptr);
+    mic->requestPermission();
+    ASSERT_TRUE(pumpUntil([&] { return !mic->muted(); }, 1000));
+    mic->setUseEchoSuppression(true);
+    speaker.play(QStringLiteral("1"), QStringLiteral("in"));
+    sender.publishMicrophoneOnStream(QStringLiteral("1"), mic, QStringLiteral("out"));
+    ASSERT_TRUE(pumpUntil([&] { return sender.streamState(QStringLiteral("1")) == QLatin1String("PublishingSuccess"); }, 5000))
+        << sender.streamState(QStringLiteral("1")).toStdString() << nginx.log().toStdString();
+    ASSERT_TRUE(pumpUntil([&] { return speaker.stream(QStringLiteral("1"))->isValid; }, 5000));
+
+    // ffmpeg reads what the microphone publishes.
+    const QString sent = dir.filePath(QStringLiteral("sent.raw"));
+    QProcess reader;
+    reader.setProcessChannelMode(QProcess::MergedChannels);
+    reader.start(ffmpegExe, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"),
+                             nginx.url() + QStringLiteral("/out"), QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-f"),
+                             QStringLiteral("s16le"), QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"),
+                             QStringLiteral("1"), QStringLiteral("-y"), sent});
+    ASSERT_TRUE(pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, 20000));
+    pumpUntil([] { return false; }, 500);
+    auto* player = speaker.stream(QStringLiteral("1"))->stream->findChild<platform::media::SpeexPlayer*>();
+    ASSERT_NE(player, nullptr);
+    std::cout << "speaker: packets " << player->packetsReceived() << ", frames concealed " << player->framesConcealed()
+              << ", last delay " << player->lastPlayoutDelayMs() << " ms" << std::endl;
+    recorder.terminate();
+    recorder.waitForFinished(3000);
+    speaker.close(QStringLiteral("1"));
+    sender.close(QStringLiteral("1"));
+    farEnd.kill();
+    voice.kill();
+    farEnd.waitForFinished(2000);
+    voice.waitForFinished(2000);
+
+    const std::vector<qint16> published = readRaw(sent, 8000);
+    ASSERT_GE(published.size(), 16000u) << reader.readAll().toStdString();
+    EXPECT_NEAR(dominantFrequency(published, 16000), 900, 10);
+    EXPECT_GT(rms(published), 500);
+
+    const std::vector<qint16> played = readRaw(heard);
+    ASSERT_GE(played.size(), 32000u);
+    const std::vector<qint16> lastSecond(played.end() - 16000, played.end());
+    std::string profile;  // the level of each 100 ms of the recording, to tell gaps from noise
+    for (size_t at = 0; at + 1600 <= played.size(); at += 1600)
+        profile += std::to_string(static_cast<int>(rms(std::vector<qint16>(played.begin() + at, played.begin() + at + 1600)))) + " ";
+    EXPECT_NEAR(dominantFrequency(lastSecond, 16000), 600, 10) << profile;
+    EXPECT_GT(rms(lastSecond), 500) << profile;
+}
