@@ -1,5 +1,8 @@
 #include "Main.h"
 
+#include "ISIPCallHandler.h"
+#include "Softphone.h"
+
 #include "Telephony.h"
 
 #include "ServerSettings.h"
@@ -172,12 +175,32 @@ Main::Main() {
     _neighbours.updateUserNotifications = [] {
         LogHelper::info(QStringLiteral("Main: the badge counters cannot be fetched in this build"));
     };
+    plugInSoftphone();
 
     AppShell::setCurrent(this);
     LogHelper::info(QStringLiteral("Main: application window created ({0}x{1})"), _stage->width(), _stage->height());
 }
 
+void Main::plugInSoftphone() {
+    auto& sp = _neighbours.softphone;
+    sp.isInitialised = [] { return Softphone::IsInitialised(); };
+    sp.ensureInstance = [] { Softphone::Instance(); };
+    sp.running = [] { return Softphone::Instance().softphoneRunning(); };
+    sp.initialise = [](bool forceReconnect) { Softphone::Instance().initialise(forceReconnect); };
+    sp.holdActiveCall = [] { Softphone::Instance().holdActiveCall(); };
+    sp.retrieveActiveCall = [] { Softphone::Instance().retrieveActiveCall(); };
+    sp.hasCallHandler = [] { return Softphone::IsInitialised() && Softphone::Instance().SIPHandler() != nullptr; };
+    sp.resetCallHandler = [] {
+        if (!Softphone::IsInitialised()) return;
+        if (ISIPCallHandler* handler = Softphone::Instance().SIPHandler()) handler->reset();
+    };
+    Softphone::hooks().initialiseData = [this] { initialiseData(); };
+    Softphone::hooks().popActiveTabView = [this] { PopViewFromActiveTab(0); };
+    Softphone::hooks().showContactList = [this] { LoadTabView(_tabContacts); };
+}
+
 Main::~Main() {
+    Softphone::hooks() = Softphone::Hooks();
     if (AppShell::current() == this) AppShell::setCurrent(nullptr);
     if (platform::NativeApplication::hasUncaughtErrorHandler()) platform::NativeApplication::setUncaughtErrorHandler(nullptr);
     WCF::hooks().emptyImageCache = nullptr;

@@ -215,6 +215,8 @@ public:
     Neighbours& neighbours() { return _neighbours; }
 
 private:
+    // Start-up and the lifecycle reach the softphone facade through the neighbours.
+    void plugInSoftphone();
     void createTabs();
     void onPreInitialize();
     void onInitialize();

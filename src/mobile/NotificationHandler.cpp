@@ -41,7 +41,8 @@ QString memberText(const QJsonObject& o, const char* name) {
     if (v.isString()) return v.toString();
     if (v.isDouble()) {
         const double d = v.toDouble();
-        if (d == double(qint64(d))) return QString::number(qint64(d));
+        // Whole numbers in their integer form, but only where the conversion is exact.
+        if (std::fabs(d) < 9007199254740992.0 && d == std::trunc(d)) return QString::number(qint64(d));
         return QString::number(d, 'g', 17);
     }
     if (v.isBool()) return v.toBool() ? QStringLiteral("true") : QStringLiteral("false");

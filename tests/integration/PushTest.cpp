@@ -207,6 +207,7 @@ TEST_F(PushTest, HostileMessagesAreDroppedAndChangeNothing) {
         R"({"data":{"user_custom":"{broken","notification":"{}"}})",
         R"({"data":{"values":"[{\"name\":\"other\"}]"}})",                       // no touchAction
         R"({"data":{"values":"{\"name\":\"touchAction\"}"}})",                     // wrong shape
+        R"({"data":{"values":"[{\"name\":\"touchAction\",\"params\":[[{\"scheme\":{\"__type\":6.6e98}}]]}]"}})",  // a number as type
         R"({"data":{"user_custom":"{\"__type\":{\"forged\":true},\"ChatID\":\"c1\"}","notification":"{}"}})",
         QByteArray("{\"data\":{\"user_custom\":\"{\\\"__type\\\":\\\"Chat\\\",\\\"ChatID\\\":\\\"") + QByteArray(200 * 1024, 'x') + "\\\"}\"}}",
         "\xff\xfe",

@@ -294,8 +294,12 @@ TEST_P(MonitorTest, TheClientFailsOverToTheRemoteHostAndBack) {
     ConnectionServices::install();
     int flips = 0;
     wcf().addEventListener(QString::fromLatin1(ConnectionEvent::CONNECTION_STATE_CHANGED), [&](platform::Event&) { ++flips; });
+    // The remote host answers its first probe later, so the primary's report comes first (a
+    // remote host reported first would be a flip of its own, then another to the primary).
+    secondary.enqueue(QStringLiteral("helloworld"), support::FakeReply::json("").after(400));
     wcf().initialise();
-    support::FakeQsvServer::waitUntil([&] { return flips >= 1; }, 5000);
+    support::FakeQsvServer::waitUntil([&] { return flips >= 1 && !secondary.requestsTo(QStringLiteral("helloworld")).isEmpty(); }, 5000);
+    support::FakeQsvServer::waitUntil([] { return false; }, 700);  // the remote's report: no flip
     EXPECT_EQ(flips, 1);  // the primary's first report
     EXPECT_EQ(wcf().CurrentHost(), kHost);
     EXPECT_TRUE(WCF::IsConnected());

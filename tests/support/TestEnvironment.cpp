@@ -1,6 +1,7 @@
 #include "support/TestEnvironment.h"
 
 #include "Preferences.h"
+#include "Softphone.h"
 #include "UserCredentials.h"
 #include "platform/runtime/Clock.h"
 #include "platform/storage/EncryptedLocalStore.h"
@@ -31,6 +32,8 @@ void PerTestEnvironment::OnTestStart(const ::testing::TestInfo&) {
 }
 
 void PerTestEnvironment::OnTestEnd(const ::testing::TestInfo&) {
+    // A facade made by one test (the start-up makes one) is not the next test's.
+    Softphone::resetInstance();
     platform::Clock::useReal();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     _storage.reset();

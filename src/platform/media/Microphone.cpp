@@ -80,12 +80,25 @@ Microphone::~Microphone() {
     live.erase(std::remove(live.begin(), live.end(), this), live.end());
 }
 
+static QString& permissionAnswer() {
+    static QString answer = QStringLiteral("granted");
+    return answer;
+}
+
+void Microphone::setPermissionAnswer(const QString& status) {
+    permissionAnswer() = status;
+    // Every microphone asks again, as after the user changed the setting.
+    for (const QPointer<Microphone>& m : liveMicrophones())
+        if (m) m->_permission = QStringLiteral("unknown");
+}
+
 void Microphone::requestPermission() {
     const QPointer<Microphone> self(this);
-    callLater(this, [self] {
+    const QString answer = permissionAnswer();
+    callLater(this, [self, answer] {
         if (!self) return;
-        self->_permission = QStringLiteral("granted");
-        PermissionEvent e(QString::fromLatin1(PERMISSION_STATUS), QStringLiteral("granted"));
+        self->_permission = answer;
+        PermissionEvent e(QString::fromLatin1(PERMISSION_STATUS), answer);
         self->dispatchEvent(e);
         self->updateCapture();
     });

@@ -47,6 +47,9 @@ public:
     QString permissionStatus() const { return _permission; }
     bool muted() const { return _permission != QLatin1String("granted"); }
     void requestPermission();
+    // What this machine answers to permission requests: "granted" (no prompt here) unless a test
+    // plays a user who refuses. Every microphone then asks again.
+    static void setPermissionAnswer(const QString& status);
 
     // 0..100, 50 leaves the level as captured, 0 silences.
     int gain() const { return _gain; }

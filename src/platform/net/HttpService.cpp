@@ -159,6 +159,7 @@ std::shared_ptr<AsyncToken> HttpService::send(const std::optional<QByteArray>& b
         const QSslCertificate presented = reply->sslConfiguration().peerCertificate();
         if (_acceptor && !presented.isNull() && _acceptor(presented)) {
             reply->ignoreSslErrors(errors);  // exactly these errors, for this certificate only
+            _lastTlsFailure.remove(originOf(reply->url()));
             return;
         }
         it.value()->tls = describe(errors, presented);

@@ -4,6 +4,7 @@
 #include "platform/ane/host/HostAudioManager.h"
 #include "platform/ane/host/HostDeviceUtility.h"
 #include "platform/ane/host/HostHttpsProxy.h"
+#include "platform/ane/kit/HostLocalNotifications.h"
 #include "platform/ane/kit/HostPushNotifications.h"
 
 namespace platform::ane {
@@ -17,6 +18,8 @@ void registerHostExtensions() {
                                           [](const QString&) { return std::make_unique<host::HostHttpsProxy>(); });
     ExtensionRegistry::registerNativeSide(kit::HostPushNotifications::ExtensionId,
                                           [](const QString&) { return std::make_unique<kit::HostPushNotifications>(); });
+    ExtensionRegistry::registerNativeSide(kit::HostLocalNotifications::ExtensionId,
+                                          [](const QString&) { return std::make_unique<kit::HostLocalNotifications>(); });
 }
 
 } // namespace platform::ane

@@ -1,0 +1,165 @@
+#include "Audio.h"
+#include "RingToneTypes.h"
+#include "mobile/SoftphoneFixture.h"
+#include "eRingToneMapper.h"
+
+#include "support/RecordingSoftphone.h"
+#include "events/CallDirection.h"
+#include "mediaGateway/ConnectionManager.h"
+#include "platform/media/SoundMixer.h"
+#include "platform/runtime/PlatformProfile.h"
+#include "platform/runtime/Storage.h"
+
+#include <QSignalSpy>
+
+using namespace softphone_test;
+using platform::PlatformProfile;
+using platform::media::SoundMixer;
+
+namespace {
+
+// The audio handler with the dial-plan culture a test gives.
+class CultureAudio : public Audio {
+public:
+    using Audio::Audio;
+    QString culture = QStringLiteral("en-US");
+
+protected:
+    QString dialPlanCulture() const override { return culture; }
+};
+
+class AudioTest : public SoftphoneTest {
+protected:
+    void SetUp() override {
+        SoftphoneTest::SetUp();
+        SoundMixer::reset();
+        owner.preferences = &prefs();
+        owner.handler = &sip;
+        audio = std::make_unique<CultureAudio>(owner, &connection);
+        audio->setSip(&sip);
+    }
+    void TearDown() override {
+        audio.reset();
+        PlatformProfile::set(PlatformProfile::Kind::Android);
+        SoundMixer::reset();
+        SoftphoneTest::TearDown();
+    }
+
+    support::RecordingSoftphone owner;
+    RecordingCallHandler sip;
+    ConnectionManager connection;
+    std::unique_ptr<CultureAudio> audio;
+};
+
+} // namespace
+
+TEST_F(AudioTest, TheRingToneSuitsTheCall) {
+    struct Case {
+        int direction;
+        bool otherCalls;
+        QString culture;
+        QString file;
+        bool loudspeaker;
+        int mode;
+    };
+    const Case cases[] = {
+        {CallDirection::Inbound, false, QStringLiteral("en-US"), QStringLiteral("callAlert_loop.mp3"), true, 7},
+        {CallDirection::Inbound, true, QStringLiteral("en-US"), QStringLiteral("callWaiting.mp3"), false, 3},
+        {CallDirection::Outbound, false, QStringLiteral("en-GB"), QStringLiteral("ringback-UK.mp3"), false, 2},
+        {CallDirection::Outbound, true, QStringLiteral("en-US"), QStringLiteral("ringback-US.mp3"), false, 2},
+        {CallDirection::Outbound, false, QStringLiteral("en-gb"), QStringLiteral("ringback-US.mp3"), false, 2},
+        {CallDirection::Outbound, false, QString(), QStringLiteral("ringback-US.mp3"), false, 2},
+    };
+    for (const Case& c : cases) {
+        native->calls.clear();
+        sip.multiple = c.otherCalls;
+        audio->culture = c.culture;
+        audio->playRingtone(c.direction);
+        const QStringList played = nativeCalls(QStringLiteral("playAudio"));
+        ASSERT_EQ(played.size(), 1) << c.file.toStdString();
+        EXPECT_EQ(played[0], QStringLiteral("%1 0 true %2 %3")
+                                 .arg(platform::Storage::privateDir() + QStringLiteral("/audio/") + c.file,
+                                      c.loudspeaker ? QStringLiteral("true") : QStringLiteral("false"))
+                                 .arg(c.mode));
+        EXPECT_EQ(nativeCalls(QStringLiteral("requestAudioFocus")).size(), 1);
+        EXPECT_EQ(SoundMixer::audioPlaybackMode(), QStringLiteral("media"));
+    }
+}
+
+TEST_F(AudioTest, SoundPathsByPlatform) {
+    eRingToneMapper mapper;
+    EXPECT_EQ(mapper.getSoundPath(RingToneTypes::CALLALERT), platform::Storage::privateDir() + QStringLiteral("/audio/callAlert_loop.mp3"));
+    EXPECT_EQ(mapper.getSoundPath(4), QStringLiteral("notFound"));
+    EXPECT_EQ(mapper.getSoundPath(-1), QStringLiteral("notFound"));
+    PlatformProfile::set(PlatformProfile::Kind::IOS);
+    EXPECT_EQ(mapper.getSoundPath(RingToneTypes::CALLALERT), QStringLiteral("/assets/Sounds/callAlert.mp3"));
+    EXPECT_EQ(mapper.getSoundPath(RingToneTypes::RINGBACKUK), QStringLiteral("/assets/Sounds/ringback-UK.mp3"));
+    EXPECT_EQ(mapper.getSoundPath(4), std::nullopt);
+    // Every tone's file ships with the application, and so does the notification's silence.
+    for (int tone = 0; tone <= 3; ++tone) {
+        EXPECT_TRUE(QFile::exists(mapper.getSoundAsset(tone))) << tone;
+        EXPECT_TRUE(QFile::exists(QLatin1Char(':') + *mapper.getSoundPath(tone))) << tone;
+    }
+    EXPECT_EQ(mapper.getSoundAsset(9), mapper.getSoundAsset(RingToneTypes::CALLWAITING));
+    for (const char* name : {"callAlert_double.mp3", "callAlert_loop.mp3", "silence.mp3"})
+        EXPECT_TRUE(QFile::exists(QStringLiteral(":/assets/Sounds/") + QLatin1String(name))) << name;
+}
+
+TEST_F(AudioTest, TheToneStopsOnEveryPlatform) {
+    for (auto kind : {PlatformProfile::Kind::Android, PlatformProfile::Kind::IOS}) {
+        PlatformProfile::set(kind);
+        native->calls.clear();
+        audio->playRingtone(CallDirection::Inbound);
+        audio->stopRingTone();
+        EXPECT_EQ(nativeCalls(QStringLiteral("stopAudio")).size(), 1);
+        audio->callStopped();
+        EXPECT_EQ(nativeCalls(QStringLiteral("disconnectFromDevice")).size(), 1);
+        EXPECT_EQ(nativeCalls(QStringLiteral("stopAudio")).size(), 2);
+    }
+}
+
+TEST_F(AudioTest, ACallsAudioStartsOnTheEarpieceInVoiceMode) {
+    QSignalSpy changes(audio.get(), &Audio::UseSpeakerChanged);
+    audio->setUseSpeaker(true);
+    EXPECT_TRUE(audio->UseSpeaker());
+    EXPECT_TRUE(SoundMixer::speakerphoneForVoice());
+    audio->setUseSpeaker(true);  // no change, no notice
+    ASSERT_EQ(changes.size(), 1);
+
+    sip.addRinging(QStringLiteral("7"), CallDirection::Outbound, 120);
+    audio->callStarted(nullptr, QStringLiteral("spk"), QStringLiteral("mic"));
+    EXPECT_FALSE(audio->UseSpeaker());
+    EXPECT_EQ(changes.size(), 2);
+    EXPECT_EQ(changes.last(), (QList<QVariant>{true, false}));
+    EXPECT_EQ(audio->speakerStreamId(), QStringLiteral("spk"));
+    EXPECT_EQ(audio->microphoneStreamId(), QStringLiteral("mic"));
+    EXPECT_EQ(nativeCalls(QStringLiteral("connectToDevice")).size(), 1);
+    EXPECT_EQ(SoundMixer::audioPlaybackMode(), QStringLiteral("voice"));
+    EXPECT_EQ(SoundMixer::volume(), 1);
+
+    // On Android the speaker button hears "off" even when it was already off.
+    audio->callStarted(nullptr, QStringLiteral("spk"), QStringLiteral("mic"));
+    EXPECT_EQ(changes.size(), 3);
+    EXPECT_EQ(changes.last(), (QList<QVariant>{true, false}));
+
+    audio->toggleSpeakerMode();
+    EXPECT_TRUE(audio->UseSpeaker());
+    EXPECT_TRUE(audio->reset(QStringLiteral("7")));
+    EXPECT_FALSE(audio->UseSpeaker());
+}
+
+TEST_F(AudioTest, WithoutAMicrophoneMuteDoesNothingAndTheCallGoesOn) {
+    if (!platform::media::Microphone::names().isEmpty()) GTEST_SKIP() << "this machine has a microphone";
+    audio->initialise();
+    EXPECT_EQ(audio->Mic(), nullptr);
+    audio->mute(true);
+    EXPECT_FALSE(audio->IsMuted());
+    EXPECT_TRUE(audio->MicEnabled());  // the far end is still heard
+}
+
+TEST_F(AudioTest, TheOutputChooserAndTheExternalDeviceGoToTheAudioManager) {
+    native->replies.insert(QStringLiteral("hasExtenalDevice"), true);
+    EXPECT_TRUE(audio->isDeviceConnected());
+    audio->openAudioSelector();
+    EXPECT_EQ(nativeCalls(QStringLiteral("outputDeviceSelection")).size(), 1);
+}
