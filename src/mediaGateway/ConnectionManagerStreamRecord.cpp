@@ -49,6 +49,28 @@ void ConnectionManagerStreamRecord::disposeStream() {
     s->deleteLater();
 }
 
+void ConnectionManagerStreamRecord::closeStream() {
+    stopListeningToEvents();
+    if (isValid && stream) {
+        stream->attachAudio(nullptr);
+        stream->pause();
+        stream->seek(0);
+    }
+    disposeStream();
+    isValid = false;
+    publishName = QStringLiteral("NOTSET");
+}
+
+void ConnectionManagerStreamRecord::pauseStream(bool connected) {
+    if (connected && isValid && stream) stream->pause();
+}
+
+bool ConnectionManagerStreamRecord::resumeStream(bool connected) {
+    if (!connected || !isValid || !stream) return false;
+    stream->resume();
+    return true;
+}
+
 void ConnectionManagerStreamRecord::onStatus(const QString& code) {
     if (code.isEmpty()) return;
     struct Mapping {

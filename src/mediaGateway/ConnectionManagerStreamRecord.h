@@ -30,6 +30,13 @@ public:
     void stopListeningToEvents();
     // Stops the stream, closes it on the link and releases it.
     void disposeStream();
+    // An owner's close of this record: no more events; a valid stream loses its audio source and
+    // is paused and rewound; then it is disposed of and the record marked closed.
+    void closeStream();
+    // Pause and resume act only on a valid stream while the connection is up; resume says
+    // whether it did.
+    void pauseStream(bool connected);
+    bool resumeStream(bool connected);
 
     // The handling of one status code (public for the registry's tests of the mapping).
     void onStatus(const QString& code);

@@ -88,8 +88,7 @@ void MicrophoneSender::publish(const QString& callId, const QString& name) {
 
 void MicrophoneSender::pause(const QString& callId) {
     try {
-        ConnectionManagerStreamRecord* r = stream(callId);
-        if (manager().isConnected() && r && r->isValid && r->stream) r->stream->pause();
+        if (ConnectionManagerStreamRecord* r = stream(callId)) r->pauseStream(manager().isConnected());
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("MicrophoneSender.pause: {0}"), QString::fromUtf8(e.what()));
     }
@@ -97,11 +96,7 @@ void MicrophoneSender::pause(const QString& callId) {
 
 bool MicrophoneSender::resume(const QString& callId) {
     try {
-        ConnectionManagerStreamRecord* r = stream(callId);
-        if (manager().isConnected() && r && r->isValid && r->stream) {
-            r->stream->resume();
-            return true;
-        }
+        if (ConnectionManagerStreamRecord* r = stream(callId)) return r->resumeStream(manager().isConnected());
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("MicrophoneSender.resume: {0}"), QString::fromUtf8(e.what()));
     }
@@ -112,15 +107,7 @@ void MicrophoneSender::close(const QString& callId, bool forget) {
     try {
         ConnectionManagerStreamRecord* r = stream(callId);
         if (!r) return;
-        r->stopListeningToEvents();
-        if (r->isValid && r->stream) {
-            r->stream->attachAudio(nullptr);
-            r->stream->pause();
-            r->stream->seek(0);
-        }
-        r->disposeStream();
-        r->isValid = false;
-        r->publishName = QStringLiteral("NOTSET");
+        r->closeStream();
         r->micName = QStringLiteral("NOTSET");
         if (forget) manager().forgetStream(key(callId));
     } catch (const std::exception& e) {

@@ -49,8 +49,7 @@ void SpeakerReceiver::play(const QString& callId, const QString& name) {
 
 void SpeakerReceiver::pause(const QString& callId) {
     try {
-        ConnectionManagerStreamRecord* r = stream(callId);
-        if (manager().isConnected() && r && r->isValid && r->stream) r->stream->pause();
+        if (ConnectionManagerStreamRecord* r = stream(callId)) r->pauseStream(manager().isConnected());
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("SpeakerReceiver.pause: {0}"), QString::fromUtf8(e.what()));
     }
@@ -58,11 +57,7 @@ void SpeakerReceiver::pause(const QString& callId) {
 
 bool SpeakerReceiver::resume(const QString& callId) {
     try {
-        ConnectionManagerStreamRecord* r = stream(callId);
-        if (manager().isConnected() && r && r->isValid && r->stream) {
-            r->stream->resume();
-            return true;
-        }
+        if (ConnectionManagerStreamRecord* r = stream(callId)) return r->resumeStream(manager().isConnected());
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("SpeakerReceiver.resume: {0}"), QString::fromUtf8(e.what()));
     }
@@ -78,14 +73,7 @@ void SpeakerReceiver::close(const QString& callId, bool forget) {
     try {
         ConnectionManagerStreamRecord* r = stream(callId);
         if (!r) return;
-        r->stopListeningToEvents();
-        if (r->isValid && r->stream) {
-            r->stream->pause();
-            r->stream->seek(0);
-        }
-        r->disposeStream();
-        r->isValid = false;
-        r->publishName = QStringLiteral("NOTSET");
+        r->closeStream();
         if (forget) manager().forgetStream(key(callId));
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("SpeakerReceiver.close: {0}"), QString::fromUtf8(e.what()));

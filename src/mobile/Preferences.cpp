@@ -42,7 +42,10 @@ bool migrateFromApplicationStore(const QString& tag, Preferences& record) {
     if (!shell) return false;
     platform::ApplicationStore& app = shell->persistenceManager();
     const QVariant old = app.getProperty(Constants::PKEY_PREFERENCES);
-    if (!isPreferences(old)) return false;
+    if (!isPreferences(old)) {
+        platform::ObjectSerializer::dispose(old);  // a value of another shape may hold records
+        return false;
+    }
     record = old.value<Preferences>();
     LogHelper::info("Preferences.GetCurrentPreferences: Moving Preferences from the application store: TAG={0}", tag);
     store().setProperty(Constants::PKEY_PREFERENCES, QVariant::fromValue(record));
@@ -79,6 +82,8 @@ Preferences& Preferences::GetCurrentPreferences(const QString& tag) {
         if (isPreferences(stored)) {
             record = stored.value<Preferences>();
             found = true;
+        } else {
+            platform::ObjectSerializer::dispose(stored);
         }
     } catch (const std::exception& e) {
         LogHelper::error("Preferences.GetCurrentPreferences: Error reading Preferences: TAG={0} {1}", tag, describe(e));

@@ -18,6 +18,7 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/PlatformProfile.h"
 #include "platform/storage/ApplicationStore.h"
+#include "platform/storage/ObjectSerializer.h"
 #include "platform/storage/TypeRegistry.h"
 #include "platform/ui/ResourceManager.h"
 
@@ -305,8 +306,8 @@ User* User::getSavedUser() {
     QVariant value = store.getProperty(QString::fromLatin1(SAVED_USER_KEY));
     if (value.isValid()) {
         User* user = value.metaType() == QMetaType::fromType<User*>() ? value.value<User*>() : nullptr;
-        // Anything else that came back as an object is ours to drop.
-        if (!user && value.metaType().flags().testFlag(QMetaType::PointerToQObject)) delete value.value<QObject*>();
+        // Anything else that came back holding objects (a list of users, say) is ours to drop.
+        if (!user) platform::ObjectSerializer::dispose(value);
         LogHelper::debug(QStringLiteral("User.getSavedUser : user={0}"), userJson(user));
         return user;
     }
@@ -315,9 +316,14 @@ User* User::getSavedUser() {
         platform::ApplicationStore& legacy = shell->persistenceManager();
         const QVariant old = legacy.getProperty(QString::fromLatin1(SAVED_USER_KEY));
         User* user = old.metaType() == QMetaType::fromType<User*>() ? old.value<User*>() : nullptr;
-        if (!user && old.metaType().flags().testFlag(QMetaType::PointerToQObject)) delete old.value<QObject*>();
+        if (!user) platform::ObjectSerializer::dispose(old);
         if (user) {
-            saveUser(user);
+            // The earlier version's copy may be the only one: it is blanked only once the new
+            // item holds the user, else the next start tries again.
+            if (!writeSavedUser(user)) {
+                LogHelper::error(QStringLiteral("User.getSavedUser: the saved user could not be written; kept in the application store"));
+                return user;
+            }
             legacy.setProperty(QString::fromLatin1(SAVED_USER_KEY), QVariantMap());
             legacy.save();
             LogHelper::debug(QStringLiteral("User.getSavedUser legacy store found: user={0}"), userJson(user));
@@ -328,11 +334,13 @@ User* User::getSavedUser() {
     return nullptr;
 }
 
-void User::saveUser(const User* user) {
-    if (!user) return;
+void User::saveUser(const User* user) { writeSavedUser(user); }
+
+bool User::writeSavedUser(const User* user) {
+    if (!user) return false;
     registerTypes();
     PersistenceManagerFile store(QString::fromLatin1(SAVED_USER_ITEM));
-    store.setProperty(QString::fromLatin1(SAVED_USER_KEY), QVariant::fromValue(const_cast<User*>(user)));
+    return store.setProperty(QString::fromLatin1(SAVED_USER_KEY), QVariant::fromValue(const_cast<User*>(user)));
 }
 
 void User::clearUser() {

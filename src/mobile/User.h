@@ -169,6 +169,9 @@ signals:
     void TotalNotificationsChanged();
 
 private:
+    // saveUser's write; false when the item could not be written.
+    static bool writeSavedUser(const User* user);
+
     void notifyTotal();
     template <typename T>
     void replaceOwned(QList<T*>& current, const QList<T*>& next);

@@ -21,7 +21,9 @@ QString readText(const QString& item) {
     }
     if (status != EncryptedLocalStore::ReadStatus::Found) return {};
     // Every byte counts: a leading byte-order mark is part of the text, not a marker.
-    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom);
+    // Stateless: the bytes are the whole text, so a sequence cut at the end is an error too,
+    // not a start kept for more bytes that never come.
+    QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::ConvertInitialBom | QStringDecoder::Flag::Stateless);
     const QString text = utf8.decode(bytes);
     if (utf8.hasError()) {
         LogHelper::error("UserCredentials.Current: {0} is not UTF-8 text; left absent", item);

@@ -1,5 +1,4 @@
 #include "RecordingGatewayClient.h"
-#include "platform/ane/WavFile.h"
 #include "platform/media/PrivatePulse.h"
 #include "platform/media/ToneAnalysis.h"
 #include "platform/rtmp/NginxRtmp.h"
@@ -72,12 +71,12 @@ TEST(CallAudioChild, DISABLED_BothStreams) {
     farEnd.setProcessChannelMode(QProcess::MergedChannels);
     farEnd.start(ffmpegExe, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
                              QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                             QStringLiteral("sine=frequency=600:sample_rate=16000:duration=20"), QStringLiteral("-c:a"),
+                             ffmpegTone(600, 20), QStringLiteral("-c:a"),
                              QStringLiteral("libspeex"), QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"),
                              QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("flv"), nginx.url() + QStringLiteral("/in")});
     // The user: a 900 Hz WAV played into the microphone's source.
     const QString wav = dir.filePath(QStringLiteral("voice.wav"));
-    ASSERT_TRUE(support::writeToneWav(wav, 20000, 900, 16000));
+    ASSERT_TRUE(writeNoisyToneWav(wav, 20000, 900, 16000));
     QProcess voice;
     voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
     // What the speaker plays, recorded from the null sink.

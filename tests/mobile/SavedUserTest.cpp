@@ -6,6 +6,7 @@
 #include "mobile/PersistenceFixture.h"
 #include "mobile/fixtures/Fixtures.h"
 #include "platform/runtime/Storage.h"
+#include "platform/storage/ObjectSerializer.h"
 #include "platform/storage/CapturedLog.h"
 #include "util/Helpers.h"
 #include "util/PersistenceManagerFile.h"
@@ -128,6 +129,64 @@ TEST_F(SavedUserTest, AnEarlierVersionsUserIsMovedOnce) {
     shell->persistenceManager().setProperty(QStringLiteral("CurrentUser"), QStringLiteral("not a user"));
     EXPECT_EQ(User::getSavedUser(), nullptr);
     EXPECT_EQ(shell->persistenceManager().getProperty(QStringLiteral("CurrentUser")).toString(), "not a user");
+}
+
+// The earlier version's copy may be the only one: when "SavedUser" cannot be written, it stays.
+TEST_F(SavedUserTest, AnEarlierVersionsUserStaysWhereItWasWhenTheNewCopyCannotBeWritten) {
+    {
+        std::unique_ptr<User> legacy = fixtureUser();
+        shell->persistenceManager().setProperty(QStringLiteral("CurrentUser"), QVariant::fromValue(legacy.get()));
+        ASSERT_TRUE(shell->persistenceManager().save());
+    }
+    restart();
+    failWrites();
+    CapturedLog log;
+    std::unique_ptr<User> user(User::getSavedUser());
+    ASSERT_NE(user, nullptr);
+    EXPECT_EQ(user->FullName(), "Ada Lowther");
+    EXPECT_TRUE(log.has(QStringLiteral("User.getSavedUser: the saved user could not be written"))) << log.joined().toStdString();
+
+    platform::EncryptedLocalStore::setCommitHook({});
+    restart();
+    const QVariant kept = shell->persistenceManager().getProperty(QStringLiteral("CurrentUser"));
+    ASSERT_EQ(kept.metaType(), QMetaType::fromType<User*>());
+    delete kept.value<User*>();
+    // The next start moves it.
+    std::unique_ptr<User> moved(User::getSavedUser());
+    ASSERT_NE(moved, nullptr);
+    EXPECT_TRUE(hasSavedUser());
+}
+
+// Stored values of the wrong shape hold records all the same; a read that refuses them frees
+// them (the leak checker of the test build fails the test otherwise).
+TEST_F(SavedUserTest, RecordsOfTheWrongShapeAreFreedByEveryReader) {
+    using platform::ObjectSerializer;
+    std::unique_ptr<User> a = fixtureUser();
+    std::unique_ptr<User> b = fixtureUser();
+    const QVariant users = QVariantList{QVariant::fromValue(a.get()), QVariant::fromValue(b.get())};
+    const QVariant nested = QVariantMap{{QStringLiteral("u"), users}};
+
+    // A list where a user is expected, in the map store and in the older application store.
+    PersistenceManagerFile(QStringLiteral("SavedUser")).setProperty(QStringLiteral("CurrentUser"), users);
+    EXPECT_EQ(User::getSavedUser(), nullptr);
+    PersistenceManagerFile(QStringLiteral("SavedUser")).clear();
+    shell->persistenceManager().setProperty(QStringLiteral("CurrentUser"), nested);
+    EXPECT_EQ(User::getSavedUser(), nullptr);
+
+    // The same where the settings are expected.
+    PersistenceManagerFile(QStringLiteral("Preferences")).setProperty(QStringLiteral("USER_PREFS"), users);
+    shell->persistenceManager().setProperty(QStringLiteral("USER_PREFS"), nested);
+    ASSERT_TRUE(shell->persistenceManager().save());
+    restart();
+    EXPECT_EQ(Preferences::GetCurrentPreferences(QStringLiteral("test")).Host, Preferences().Host);
+
+    // A record where the map store's item or one of its values is expected.
+    ASSERT_TRUE(platform::EncryptedLocalStore::setItem(QStringLiteral("SavedUser"), ObjectSerializer::writeObject(users)));
+    EXPECT_FALSE(PersistenceManagerFile(QStringLiteral("SavedUser")).getProperty(QStringLiteral("CurrentUser")).isValid());
+    ASSERT_TRUE(platform::EncryptedLocalStore::setItem(
+        QStringLiteral("SavedUser"), ObjectSerializer::writeObject(QVariantMap{{QStringLiteral("CurrentUser"), QVariant::fromValue(a.get())}})));
+    platform::EncryptedLocalStore::dropCaches();
+    EXPECT_FALSE(PersistenceManagerFile(QStringLiteral("SavedUser")).getProperty(QStringLiteral("CurrentUser")).isValid());
 }
 
 TEST_F(SavedUserTest, ClearingForgetsTheSavedUserAndStartsAnEmptyOne) {

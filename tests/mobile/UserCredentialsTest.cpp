@@ -54,6 +54,14 @@ TEST_F(UserCredentialsTest, EmptyItemsAreEmptyTextsAndBadBytesAreAbsentAndLogged
     EXPECT_TRUE(c.QsvPassword.isNull());
     EXPECT_TRUE(log.has(QStringLiteral("UserCredentials.Current: QSV_PASSWORD is not UTF-8 text; left absent")));
     EXPECT_FALSE(log.joined().contains(QStringLiteral("secret")));
+
+    // A sequence cut at the end is no more text than a wrong one.
+    for (const QByteArray& cut : {QByteArray("abc\xc3"), QByteArray("abc\xe2\x82"), QByteArray("\xf0\x9f\x98")}) {
+        UserCredentials::forget();
+        EncryptedLocalStore::dropCaches();
+        ASSERT_TRUE(EncryptedLocalStore::setItem(QStringLiteral("QSV_USERNAME"), cut));
+        EXPECT_TRUE(UserCredentials::Current().QsvUsername.isNull()) << cut.toHex().toStdString();
+    }
 }
 
 TEST_F(UserCredentialsTest, AnUnsupportedStoreThrowsTheResourceText) {

@@ -18,7 +18,8 @@ public:
     // The size at which the target leaves the current file for the other one.
     static constexpr qint64 LogSizeMaxBytes = 52428800;
 
-    // A new target starts on file 1, whichever file an earlier one ended on.
+    // The first target of a run starts on file 1, whichever file an earlier run ended on; a
+    // target made while another one lives shares that one's file.
     FileTarget();
     ~FileTarget() override;
     FileTarget(const FileTarget&) = delete;
@@ -27,8 +28,15 @@ public:
     // The file being written; the log viewer opens it.
     static QString CurrentLogPath();
 
-    // Empties the current file. Never throws; file errors are swallowed.
+    // Empties the current file (creating it, readable by the owner only, when it is missing);
+    // the live target goes on at its start. Never throws; file errors are swallowed.
     void clear() noexcept;
+
+    // Test-only: the next target starts a new run.
+    static void resetForTesting() { _currentLogPath = 1; }
+
+    // The framework's entry point stays callable beside the private write of one entry.
+    using platform::logging::LineFormattedTarget::write;
 
 protected:
     void internalLog(const QString& line) override;
@@ -39,5 +47,6 @@ private:
     bool openCurrent();
 
     static inline int _currentLogPath = 1;
+    static inline FileTarget* _live = nullptr;  // the first target of the run, while it lives
     platform::logging::LogFile _log;  // the current file, held open for appending
 };

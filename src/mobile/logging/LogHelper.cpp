@@ -118,4 +118,5 @@ void LogHelper::resetForTesting() {
     }
     _logger = nullptr;
     userProbe() = nullptr;
+    FileTarget::resetForTesting();
 }

@@ -133,18 +133,24 @@ std::optional<QVariant> memberOf(const QVariant& value, const QString& step) {
 QDateTime Helpers::ParseJsonDateString(const QString& text) {
     if (text.isEmpty()) return QDateTime();
     // Drop "/Date(" and ")/" without looking at them, then cut at the zone offset.
-    QString count = text.mid(6, qMax<qsizetype>(0, text.size() - 8));
-    for (qsizetype i = 0; i < count.size(); ++i) {
-        if (count[i] == QLatin1Char('+') || count[i] == QLatin1Char('-')) {
-            count.truncate(i);
-            break;
-        }
+    const QStringView inner = QStringView(text).mid(6, qMax<qsizetype>(0, text.size() - 8));
+    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    qsizetype cut = 0;
+    while (cut < inner.size() && isDigit(inner[cut])) ++cut;
+    // Only ASCII digits make the count, and only a sign with four ASCII digits may follow:
+    // anything a number reader would take besides (a hex prefix, blanks, other scripts' digits,
+    // a fraction or an exponent) is no date. A negative count leaves nothing before the cut.
+    if (cut == 0 || cut > 16) return QDateTime();
+    const QStringView offset = inner.mid(cut);
+    if (!offset.isEmpty()) {
+        if (offset.size() != 5 || (offset[0] != QLatin1Char('+') && offset[0] != QLatin1Char('-'))) return QDateTime();
+        for (qsizetype i = 1; i < 5; ++i)
+            if (!isDigit(offset[i])) return QDateTime();
     }
-    const double ms = Convert::textToNumber(count);
-    // An empty part counts as 0, so a negative count (nothing before the "-") gives no date;
-    // beyond the range of dates gives none either.
-    if (std::isnan(ms) || ms == 0 || !std::isfinite(ms) || std::abs(ms) > 8.64e15) return QDateTime();
-    return QDateTime::fromMSecsSinceEpoch(qint64(std::trunc(ms)), Qt::UTC);
+    const qint64 ms = inner.left(cut).toLongLong();
+    // 0 gives no date, nor does a count beyond the range of dates.
+    if (ms == 0 || ms > qint64(8.64e15)) return QDateTime();
+    return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 
 QString Helpers::dateToUtcTimeString(const QDateTime& date) {

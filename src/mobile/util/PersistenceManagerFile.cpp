@@ -26,6 +26,7 @@ bool PersistenceManagerFile::load() {
             case EncryptedLocalStore::ReadStatus::Found: {
                 const QVariant decoded = ObjectSerializer::readObject(bytes);
                 if (decoded.metaType() != QMetaType::fromType<QVariantMap>()) {
+                    ObjectSerializer::dispose(decoded);
                     LogHelper::error("PersistenceManagerFile.load: {0} cannot be decoded; starting empty, the stored item is kept until the next write",
                                      _itemName);
                     break;
@@ -34,8 +35,10 @@ bool PersistenceManagerFile::load() {
                 for (auto it = map.begin(); it != map.end(); ++it) {
                     if (it.value().metaType() == QMetaType::fromType<QByteArray>())
                         _map->insert(it.key(), it.value().toByteArray());
-                    else
+                    else {
+                        ObjectSerializer::dispose(it.value());
                         LogHelper::error("PersistenceManagerFile.load: {0}: the value of {1} is damaged and skipped", _itemName, it.key());
+                    }
                 }
                 break;
             }
@@ -59,17 +62,18 @@ bool PersistenceManagerFile::load() {
     return true;
 }
 
-void PersistenceManagerFile::setProperty(const QString& key, const QVariant& value) {
+bool PersistenceManagerFile::setProperty(const QString& key, const QVariant& value) {
     load();
-    if (!_map || key.isEmpty()) return;
+    if (!_map || key.isEmpty()) return false;
     try {
         _map->insert(key, ObjectSerializer::writeObject(value));
-        write(QStringLiteral("setProperty"), key);
+        return write(QStringLiteral("setProperty"), key);
     } catch (const std::exception& e) {
         LogHelper::error("PersistenceManagerFile.setProperty: {0}/{1}: {2}", _itemName, key, e.what());
     } catch (...) {
         LogHelper::error("PersistenceManagerFile.setProperty: {0}/{1}: unknown error", _itemName, key);
     }
+    return false;
 }
 
 QVariant PersistenceManagerFile::getProperty(const QString& key) {

@@ -20,7 +20,8 @@ public:
     // Loads the item into memory once; later calls return true at once.
     bool load();
     // Ignores an empty key; encodes the value, puts it under the key and writes the whole item.
-    void setProperty(const QString& key, const QVariant& value);
+    // True when the item was written.
+    bool setProperty(const QString& key, const QVariant& value);
     // A new, independent copy decoded from the stored bytes, or nothing (an invalid QVariant)
     // when the key is absent or its value cannot be decoded.
     QVariant getProperty(const QString& key);

@@ -235,6 +235,9 @@ ParseError errorOf(const QJsonParseError& e, qsizetype shift) {
 }  // namespace
 
 QJsonValue JsonReader::parse(const QByteArray& utf8) {
+    // The document parser is more lenient than the grammar, and than the one-pass reader: the
+    // text is checked by the latter's rules first, so both roads take the same texts.
+    if (std::optional<QJsonValue> built = StreamReader::check(utf8)) return *built;
     // The document parser skips a byte order mark; so does the scalar path below.
     const qsizetype bom = utf8.startsWith("\xEF\xBB\xBF") ? 3 : 0;
     qsizetype i = bom;

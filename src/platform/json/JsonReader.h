@@ -35,7 +35,8 @@ namespace platform::json {
 // Two roads lead there. From text (read<T>, readList<T> on a text: what the record factories
 // use), StreamReader reads the records in one pass and writes members in the reply's order. From
 // a value already parsed (fill, readValue<T>, readList<T> on a QJsonArray), members are written in
-// declaration order. Both accept exactly the texts the document parser accepts.
+// declaration order. Both accept exactly the texts of the JSON grammar (with a byte order mark
+// before the text allowed) and refuse an object with a repeated key (see StreamReader.h).
 class JsonReader {
 public:
     // Any JSON text, top-level scalars ("true", "12", "\"id\"", "null") included. A text that is

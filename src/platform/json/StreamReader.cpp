@@ -5,6 +5,9 @@
 #include "platform/json/ListType.h"
 #include "platform/json/ParseError.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QVarLengthArray>
 #include <charconv>
 #include <cstring>
@@ -147,6 +150,7 @@ private:
     RawString scanString() {
         ++_p;
         RawString s{_p, 0, false, true};
+        if (_end - _p >= 3 && std::memcmp(_p, "\xEF\xBB\xBF", 3) == 0) ++_leadingMarks;
         for (;;) {
             if (_p >= _end) fail("unterminated string");
             const unsigned char c = static_cast<unsigned char>(*_p);
@@ -172,12 +176,13 @@ private:
                         _p += 5;
                         break;
                     default:
-                        // The document parser takes an unknown escape as the character itself.
-                        break;
+                        // The grammar knows no other escape (the document parser would take
+                        // "\q" as "q" but refuse a backslash before a non-ASCII character).
+                        fail("illegal escape sequence");
                 }
                 continue;
             }
-            // Control characters are taken as they are, as the document parser takes them.
+            if (c < 0x20) fail("illegal character in a string");  // must be escaped
             if (c < 0x80) {
                 ++_p;
                 continue;
@@ -217,10 +222,21 @@ private:
         _p += extra + 1;
     }
 
+    // QString::fromUtf8 drops a byte order mark at the start of what it is given; inside a JSON
+    // text U+FEFF is a character like any other, wherever it stands.
+    static QString utf8Text(const char* data, qsizetype size) {
+        qsizetype marks = 0;
+        while (size - 3 * marks >= 3 && std::memcmp(data + 3 * marks, "\xEF\xBB\xBF", 3) == 0) ++marks;
+        if (marks == 0) return QString::fromUtf8(data, size);
+        QString out(marks, QChar(0xFEFF));
+        out += QString::fromUtf8(data + 3 * marks, size - 3 * marks);
+        return out;
+    }
+
     static QString decode(const RawString& s) {
         if (!s.escaped) {
             if (s.size == 0) return QStringLiteral("");  // an empty text, not a null one
-            return s.ascii ? QString::fromLatin1(s.data, s.size) : QString::fromUtf8(s.data, s.size);
+            return s.ascii ? QString::fromLatin1(s.data, s.size) : utf8Text(s.data, s.size);
         }
         QString out;
         out.reserve(s.size);
@@ -229,7 +245,7 @@ private:
         while (p < end) {
             const char* run = p;
             while (p < end && *p != '\\') ++p;
-            if (p > run) out.append(QString::fromUtf8(run, p - run));
+            if (p > run) out.append(utf8Text(run, p - run));
             if (p >= end) break;
             ++p;  // the backslash; the escape was checked while scanning
             switch (*p++) {
@@ -264,17 +280,54 @@ private:
                     break;
                 }
                 default:
-                    --p;  // an unknown escape stands for the character after the backslash
+                    break;  // refused while scanning
             }
         }
         if (out.isNull()) out = QStringLiteral("");
         return out;
     }
 
-    // A number token, read as the document parser reads one: an optional minus, digits (a
-    // leading 0 stands alone), an optional fraction whose digits may be missing on either side of
-    // the point but not on both, and an optional exponent. Integers that fit keep all their
-    // digits; a value beyond a double's range either way is refused.
+    // The keys of one object met so far. The two reading roads would settle a repeated key
+    // differently (the document keeps the last value, a one-pass fill acts on each), so a
+    // repeated key is refused on both.
+    class SeenKeys {
+    public:
+        // False when the key, as it reads, was met before.
+        bool insert(const RawString& raw) {
+            QByteArray decoded;
+            const char* data = raw.data;
+            qsizetype size = raw.size;
+            if (raw.escaped) {
+                decoded = decode(raw).toUtf8();
+                data = decoded.constData();
+                size = decoded.size();
+            }
+            quint32 hash = 2166136261u;
+            for (qsizetype i = 0; i < size; ++i) hash = (hash ^ quint8(data[i])) * 16777619u;
+            for (const Seen& k : _keys)
+                if (k.hash == hash && k.size == size && std::memcmp(k.data, data, size_t(size)) == 0) return false;
+            if (raw.escaped) {
+                _decoded.push_back(std::move(decoded));
+                data = _decoded.back().constData();  // a QByteArray's bytes stay where they are when it moves
+            }
+            _keys.append(Seen{hash, data, size});
+            return true;
+        }
+
+    private:
+        struct Seen {
+            quint32 hash;
+            const char* data;
+            qsizetype size;
+        };
+        QVarLengthArray<Seen, 32> _keys;
+        std::vector<QByteArray> _decoded;
+    };
+
+    // A number token as the grammar has it: an optional minus, digits (a leading 0 stands
+    // alone), an optional fraction with at least one digit after the point, and an optional
+    // exponent. Integers that fit keep all their digits; a value beyond a double's range either
+    // way is refused.
     QJsonValue scanNumber() {
         const char* start = _p;
         auto digits = [&] {
@@ -290,13 +343,13 @@ private:
         } else {
             count = digits();
         }
+        if (count == 0) fail("illegal number");
         bool integral = true;
         if (_p < _end && *_p == '.') {
             integral = false;
             ++_p;
-            count += digits();
+            if (digits() == 0) fail("illegal number");
         }
-        if (count == 0) fail("illegal number");
         if (_p < _end && (*_p == 'e' || *_p == 'E')) {
             integral = false;
             ++_p;
@@ -334,7 +387,7 @@ private:
                 literal("null", 4);
                 return QJsonValue(QJsonValue::Null);
             default:
-                if (_p < _end && (*_p == '-' || *_p == '.' || (*_p >= '0' && *_p <= '9')))
+                if (_p < _end && (*_p == '-' || (*_p >= '0' && *_p <= '9')))
                     return scanNumber();
                 fail("illegal value");
         }
@@ -349,9 +402,10 @@ private:
                 ++_p;
                 return;
             }
+            SeenKeys seen;
             do {
                 if (peek() != '"') fail(_p == _end ? "unterminated object" : "illegal value");
-                scanString();
+                if (!seen.insert(scanString())) fail("duplicate key");
                 if (peek() != ':') fail("missing name separator");
                 ++_p;
                 skipValue(depth + 1);
@@ -376,9 +430,71 @@ private:
         const char c = peek();
         if (c != '{' && c != '[') return scalar();
         const char* start = _p;
+        const int marks = _leadingMarks;
         skipValue(depth);
-        return JsonReader::parse(QByteArray::fromRawData(start, _p - start));
+        if (_leadingMarks != marks) {
+            const char* end = _p;
+            _p = start;
+            QJsonValue built = buildValue(depth);
+            _p = end;
+            return built;
+        }
+        // Checked by the skip: the document parser only builds it.
+        const QJsonDocument doc = QJsonDocument::fromJson(QByteArray::fromRawData(start, _p - start));
+        return doc.isArray() ? QJsonValue(doc.array()) : QJsonValue(doc.object());
     }
+
+    // Builds a value that was checked already. Used where the document parser would build it
+    // otherwise than it reads: it drops U+FEFF at the start of a text or key without escapes.
+    QJsonValue buildValue(int depth) {
+        const char c = peek();
+        if (c == '{') {
+            ++_p;
+            QJsonObject object;
+            if (peek() == '}') {
+                ++_p;
+                return object;
+            }
+            do {
+                peek();
+                const QString key = decode(scanString());
+                peek();
+                ++_p;  // the colon
+                object.insert(key, buildValue(depth + 1));
+            } while (separator('}'));
+            return object;
+        }
+        if (c == '[') {
+            ++_p;
+            QJsonArray array;
+            if (peek() == ']') {
+                ++_p;
+                return array;
+            }
+            do {
+                array.append(buildValue(depth + 1));
+            } while (separator(']'));
+            return array;
+        }
+        return scalar();
+    }
+
+public:
+    // Checks the whole text; true when a text or key in it starts with U+FEFF.
+    bool checkDocument() {
+        first();
+        skipValue(0);
+        expectEnd();
+        return _leadingMarks > 0;
+    }
+
+    QJsonValue buildDocument() {
+        const QJsonValue value = buildValue(0);
+        expectEnd();
+        return value;
+    }
+
+private:
 
     const KeyEntry* findKey(const KeyTable& table, const RawString& raw, size_t& hint) const {
         if (table.empty()) return nullptr;
@@ -416,9 +532,11 @@ private:
         if (peek() == '}') {
             ++_p;
         } else {
+            SeenKeys seen;
             do {
                 if (peek() != '"') fail(_p == _end ? "unterminated object" : "illegal value");
                 const RawString key = scanString();
+                if (!seen.insert(key)) fail("duplicate key");
                 if (peek() != ':') fail("missing name separator");
                 ++_p;
                 if (_p == _end || peek() == '\0') fail("illegal value");
@@ -430,14 +548,7 @@ private:
                 } else {
                     const QJsonValue value = anyValue(depth);
                     for (int m : entry->members) writeParsed(target, type.members()[m], value, parent);
-                    for (int mm : entry->methods) {
-                        auto it = std::find_if(calls.begin(), calls.end(),
-                                               [&](const auto& c) { return c.first == mm; });
-                        if (it != calls.end())
-                            it->second = value;  // a repeated key: the last value counts
-                        else
-                            calls.append({mm, value});
-                    }
+                    for (int mm : entry->methods) calls.append({mm, value});  // each key is met once
                 }
             } while (separator('}'));
         }
@@ -575,6 +686,7 @@ private:
     const char* _begin;
     const char* _p;
     const char* _end;
+    int _leadingMarks = 0;  // texts and keys met so far that start with U+FEFF
 };
 
 }  // namespace
@@ -582,6 +694,11 @@ private:
 bool StreamReader::readRecord(const QByteArray& utf8, const Record& target, QObject* owner) {
     Parser parser(utf8);
     return parser.readTopRecord(target, owner);
+}
+
+std::optional<QJsonValue> StreamReader::check(const QByteArray& utf8) {
+    if (!Parser(utf8).checkDocument()) return std::nullopt;
+    return Parser(utf8).buildDocument();
 }
 
 qsizetype StreamReader::readArray(const QByteArray& utf8, const std::function<Record()>& makeElement,

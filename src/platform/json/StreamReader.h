@@ -4,7 +4,9 @@
 
 #include <QByteArray>
 #include <QObject>
+#include <QJsonValue>
 #include <functional>
+#include <optional>
 
 namespace platform::json {
 
@@ -15,11 +17,11 @@ namespace platform::json {
 // Marshall methods after the object's last member. Parts that are kept as parsed (untyped lists
 // and maps, QJsonValue and QVariant members, Marshall arguments) go through JsonReader::parse.
 //
-// The whole text is checked as JSON even where nothing is read from it, with the document
-// parser's own leniencies (unknown escapes taken as the character, raw control characters in
-// texts, "1." and ".5" as numbers, a byte order mark) and refusals (invalid UTF-8, numbers out of
-// a double's range); a text that is not JSON throws ParseError, and the caller discards whatever
-// was filled so far. QObject records made on
+// The whole text is checked against the JSON grammar even where nothing is read from it: unknown
+// escapes, raw control characters in texts, "1." and ".5", invalid UTF-8 and numbers out of a
+// double's range are refused, and so is an object with a repeated key; a byte order mark before
+// the text is skipped. A text that is not JSON throws ParseError, and the caller discards
+// whatever was filled so far. QObject records made on
 // the way are parented to their owning record, so they go with it; a QObject record nested in a
 // gadget with no owner given is the caller's to free.
 class StreamReader {
@@ -32,6 +34,10 @@ public:
     // is not an array.
     static qsizetype readArray(const QByteArray& utf8, const std::function<Record()>& makeElement,
                                QObject* owner);
+    // Throws ParseError when the text is not one JSON value by the rules above. Returns the value
+    // built when the document parser would build it otherwise than this reader reads it (it drops
+    // U+FEFF at the start of a text or key), else nothing: the document parser may build it.
+    static std::optional<QJsonValue> check(const QByteArray& utf8);
 };
 
 }  // namespace platform::json

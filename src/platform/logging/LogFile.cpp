@@ -10,14 +10,38 @@ namespace platform::logging {
 
 LogFile::~LogFile() { close(); }
 
+namespace {
+
+int openPrivate(const QString& path, int flags) {
+    if (path.isEmpty()) return -1;
+    const QByteArray name = QFile::encodeName(path);
+    int fd = -1;
+    do {
+        fd = ::open(name.constData(), flags | O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) return -1;
+    // The creation mode applies only to a file that did not exist yet.
+    struct stat info {};
+    if (::fstat(fd, &info) != 0 || ((info.st_mode & 0077) != 0 && ::fchmod(fd, 0600) != 0)) {
+        ::close(fd);
+        return -1;
+    }
+    return fd;
+}
+
+} // namespace
+
 bool LogFile::open(const QString& path) {
     close();
-    if (path.isEmpty()) return false;
-    const QByteArray name = QFile::encodeName(path);
-    do {
-        _fd = ::open(name.constData(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
-    } while (_fd < 0 && errno == EINTR);
+    _fd = openPrivate(path, O_APPEND);
     return _fd >= 0;
+}
+
+bool LogFile::truncate(const QString& path) {
+    const int fd = openPrivate(path, O_TRUNC);
+    if (fd < 0) return false;
+    ::close(fd);
+    return true;
 }
 
 void LogFile::close() {

@@ -15,8 +15,11 @@ public:
     LogFile(const LogFile&) = delete;
     LogFile& operator=(const LogFile&) = delete;
 
-    // Opens path for appending, creating it (readable by the owner only) when missing.
+    // Opens path for appending, creating it when missing. Either way the file is left readable
+    // and writable by the owner only (a file made looser by an earlier build is tightened).
     bool open(const QString& path);
+    // Empties the file at path, creating it when missing, under the same permission rule.
+    static bool truncate(const QString& path);
     void close();
     bool isOpen() const { return _fd >= 0; }
 

@@ -26,37 +26,23 @@ std::vector<QPointer<Microphone>>& liveMicrophones() {
     return list;
 }
 
-Microphone* lookup(int index, bool enhanced) {
-    static std::map<std::pair<int, bool>, Microphone*> made;
-    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-    if (index >= inputs.size()) return nullptr;
-    auto& slot = made[{index, enhanced}];
-    if (!slot) slot = new Microphone(enhanced);  // lives for the process, as on the phone
-    return slot;
-}
 } // namespace
 
-Microphone* Microphone::getMicrophone(int index) {
-    Microphone* m = lookup(index, false);
-    if (m) {
-        const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-        m->_index = index;
-        m->_device = index >= 0 ? inputs.value(index) : QMediaDevices::defaultAudioInput();
-        m->_name = m->_device.description();
-    }
-    return m;
+Microphone* Microphone::forDevice(int index, bool enhanced) {
+    static std::map<std::pair<int, bool>, Microphone*> made;
+    const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
+    if (inputs.isEmpty() || index >= inputs.size()) return nullptr;  // no such microphone
+    auto& slot = made[{index, enhanced}];
+    if (!slot) slot = new Microphone(enhanced);  // lives for the process, as on the phone
+    slot->_index = index;
+    slot->_device = index >= 0 ? inputs.value(index) : QMediaDevices::defaultAudioInput();
+    slot->_name = slot->_device.description();
+    return slot;
 }
 
-Microphone* Microphone::getEnhancedMicrophone(int index) {
-    Microphone* m = lookup(index, true);
-    if (m) {
-        const QList<QAudioDevice> inputs = QMediaDevices::audioInputs();
-        m->_index = index;
-        m->_device = index >= 0 ? inputs.value(index) : QMediaDevices::defaultAudioInput();
-        m->_name = m->_device.description();
-    }
-    return m;
-}
+Microphone* Microphone::getMicrophone(int index) { return forDevice(index, false); }
+
+Microphone* Microphone::getEnhancedMicrophone(int index) { return forDevice(index, true); }
 
 QStringList Microphone::names() {
     QStringList out;
@@ -77,7 +63,7 @@ Microphone::~Microphone() {
     if (_preprocess) speex_preprocess_state_destroy(static_cast<SpeexPreprocessState*>(_preprocess));
     if (_resampler) speex_resampler_destroy(static_cast<SpeexResamplerState*>(_resampler));
     auto& live = liveMicrophones();
-    live.erase(std::remove(live.begin(), live.end(), this), live.end());
+    live.erase(std::remove_if(live.begin(), live.end(), [this](const QPointer<Microphone>& p) { return !p || p == this; }), live.end());
 }
 
 static QString& permissionAnswer() {

@@ -28,8 +28,8 @@ class Microphone : public rtmp::AudioPacketSource, public EventDispatcher {
 public:
     static constexpr const char PERMISSION_STATUS[] = "permissionStatus";
 
-    // The microphone of the input device at index (-1: the default device); one object per
-    // device and form, living for the process.
+    // The microphone of the input device at index (-1: the default device), or null when there
+    // is no such device; one object per device and form, living for the process.
     static Microphone* getMicrophone(int index = -1);
     static Microphone* getEnhancedMicrophone(int index = -1);
     static QStringList names();
@@ -84,6 +84,7 @@ public:
     static void playbackReference(const qint16* samples, int count);
 
 private:
+    static Microphone* forDevice(int index, bool enhanced);
     void startCapture();
     void stopCapture();
     void onCaptureReady();

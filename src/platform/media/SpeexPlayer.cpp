@@ -54,6 +54,15 @@ void SpeexPlayer::pushPacket(const QByteArray& payload, quint32 timestampMs) {
         _arrivals.emplace_back(p.timestamp, now);
     }
     if (_arrivals.size() > 64) _arrivals.erase(_arrivals.begin(), _arrivals.end() - 64);
+    std::vector<qint16> discard(static_cast<size_t>(n));
+    while (bufferedFrames() > kMaxBufferedFrames) {
+        JitterBufferPacket p{};
+        p.data = reinterpret_cast<char*>(discard.data());
+        p.len = static_cast<spx_uint32_t>(n * 2);
+        if (jitter_buffer_get(static_cast<JitterBuffer*>(_jitter), &p, kFrameMs, nullptr) != JITTER_BUFFER_OK) break;
+        jitter_buffer_tick(static_cast<JitterBuffer*>(_jitter));
+        ++_skipped;
+    }
 }
 
 void SpeexPlayer::readFrame(qint16* out) {

@@ -22,7 +22,10 @@ class SpeexPlayer : public QObject {
 public:
     static constexpr int kFrameMs = 20;
     // The output device's buffer: what the device holds beyond the jitter buffer.
-    static constexpr int kOutputBufferMs = 40;
+    static constexpr int kOutputBufferMs = 30;
+    // Frames held at most: after a stall of the network or of this thread, what came in a burst
+    // beyond this is skipped, so that the call's delay does not grow by the stall.
+    static constexpr int kMaxBufferedFrames = 5;
 
     // rateHz 16000 (wideband, the FLV Speex rate) or 8000.
     explicit SpeexPlayer(int rateHz = 16000, QObject* parent = nullptr);
@@ -43,6 +46,7 @@ public:
     int bufferedFrames() const;
     qint64 packetsReceived() const { return _packets; }
     qint64 framesConcealed() const { return _concealed; }
+    qint64 framesSkipped() const { return _skipped; }
     // Time from a packet's arrival to its first sample reaching the output device, in ms, as
     // last measured (jitter buffer plus output buffer).
     double lastPlayoutDelayMs() const { return _lastDelayMs; }
@@ -57,6 +61,7 @@ private:
     double _volume = 1.0;
     qint64 _packets = 0;
     qint64 _concealed = 0;
+    qint64 _skipped = 0;
     bool _started = false;
     quint32 _nextTs = 0;
     double _lastDelayMs = 0;

@@ -200,6 +200,7 @@ void HttpService::finish(QNetworkReply* reply) {
     const QString id = p->token->message().messageId;
 
     if (!p->timedOut && reply->error() == QNetworkReply::NoError) {
+        _lastTlsFailure.remove(originOf(reply->url()));  // that certificate is trusted now
         logger().debug(QStringLiteral("HttpService.result: %1 status %2").arg(id).arg(status));
         p->token->applyResult(ResultEvent{text, status, p->token});
         return;

@@ -63,6 +63,10 @@ void RtmpServerConnection::handle(const RtmpMessage& m) {
         _reader.setChunkSize(qFromBigEndian<quint32>(m.payload.constData()));
         return;
     }
+    if (m.type >= RtmpMessage::kAbort && m.type <= RtmpMessage::kSetPeerBandwidth) {
+        emit controlReceived(m);
+        return;
+    }
     if (m.type == RtmpMessage::kAudio) {
         emit audioReceived(m.streamId, m.payload, m.timestamp);
         return;

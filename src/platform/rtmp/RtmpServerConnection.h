@@ -42,6 +42,8 @@ Q_SIGNALS:
     void connectReceived(const platform::rtmp::RtmpCommand& command);
     void commandReceived(const platform::rtmp::RtmpCommand& command, quint32 streamId);
     void audioReceived(quint32 streamId, const QByteArray& payload, quint32 timestamp);
+    // Protocol control and user control messages (acknowledgements, ping answers, ...).
+    void controlReceived(const platform::rtmp::RtmpMessage& message);
     void closed();
 
 private:

@@ -383,6 +383,16 @@ QVariant ObjectSerializer::fromCbor(const QCborValue& value) {
     return result.value_or(QVariant());
 }
 
+void ObjectSerializer::dispose(const QVariant& value) {
+    QSet<QObject*> held;
+    collectReturned(value, held);
+    // Records parented to another go with it; the others are picked out before the first goes.
+    std::vector<QObject*> orphans;
+    for (QObject* obj : held)
+        if (!obj->parent()) orphans.push_back(obj);
+    for (QObject* obj : orphans) delete obj;
+}
+
 QByteArray ObjectSerializer::writeObject(const QVariant& value) { return toCbor(value).toCbor(); }
 
 QVariant ObjectSerializer::readObject(const QByteArray& bytes) {

@@ -31,6 +31,10 @@ public:
 
     // A deep copy through the stored form: registered records come back typed, others untyped.
     static QVariant copy(const QVariant& value);
+
+    // Frees the QObject records that a read handed to the caller (at the top, or in its lists
+    // and maps at any depth): what a caller does when the value is not of the shape it expected.
+    static void dispose(const QVariant& value);
 };
 
 } // namespace platform

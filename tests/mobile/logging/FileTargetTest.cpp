@@ -82,6 +82,19 @@ TEST_F(FileTargetTest, MasksEverySecretValueInEveryLine) {
         {"conferenceAccessCode: 5555", "conferenceAccessCode: ******"},
         {"pushtoken = abc", "pushtoken = ******"},
         {"PasswordExpired: true UserID: 7", "PasswordExpired: true UserID: 7"},
+        // JSON carried inside a JSON string: the quotes are escaped, at any depth.
+        {R"({"body":"{\"Authorization\":\"Basic dXNlcjpw\",\"A\":1}"})",
+         R"({"body":"{\"Authorization\":\"******\",\"A\":1}"})"},
+        {R"({"b":"{\"c\":\"{\\\"SessionID\\\":\\\"s-1\\\"}\"}"})",
+         R"({"b":"{\"c\":\"{\\\"SessionID\\\":\\\"******\\\"}\"}"})"},
+        {R"({"Password":"a\\"})", R"({"Password":"******"})"},  // a backslash escaped before the closing quote
+        {R"(\"password\" = \"pw\", next)", R"(password = ******, next)"},
+        // A quote that closes one value early does not let the next secret out.
+        {R"(password:"\"Authorization":"Basic zz")", R"(password:"******":"******")"},
+        {R"(password:''Authorization:'Basic zz')", R"(password:'******'Authorization:'******')"},
+        // An equals form whose value is followed by more text: the value goes with its quotes.
+        {R"(Authorization="Basic q" Authorization=Basic q)", R"(Authorization = ****** Authorization = ******)"},
+        {R"(a="x",password='p"q' SessionID: 'p"q')", R"(a="x",password = ****** SessionID: '******')"},
     };
     for (const MaskCase& c : cases) {
         target.clear();
@@ -122,6 +135,49 @@ TEST_F(FileTargetTest, ClearEmptiesTheCurrentFileAndWritingGoesOnAtItsStart) {
     EXPECT_EQ(contents(FileTarget::LOG_PATH1), QByteArray());
     log(QStringLiteral("after"));
     EXPECT_EQ(contents(FileTarget::LOG_PATH1), QByteArray("after\n"));
+}
+
+// The log may hold what the masking missed: whatever brings a log file into being leaves it
+// readable by the owner only, the diagnostics path (clear after a delete) included.
+TEST_F(FileTargetTest, EveryLogFileIsReadableByTheOwnerOnly) {
+    const auto mode = [](const QString& url) { return QFile(pathOf(url)).permissions(); };
+    const QFile::Permissions ownerOnly = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadUser | QFile::WriteUser;
+    log(QStringLiteral("one"));
+    EXPECT_EQ(mode(FileTarget::LOG_PATH1), ownerOnly);
+
+    ASSERT_TRUE(QFile::remove(pathOf(FileTarget::LOG_PATH1)));
+    target.clear();
+    EXPECT_EQ(mode(FileTarget::LOG_PATH1), ownerOnly);
+    log(QStringLiteral("two"));
+    EXPECT_EQ(contents(FileTarget::LOG_PATH1), QByteArray("two\n"));
+    EXPECT_EQ(mode(FileTarget::LOG_PATH1), ownerOnly);
+
+    // A file left readable by others (an earlier build) is tightened when it is next used.
+    writeFile(FileTarget::LOG_PATH2, "old\n");
+    ASSERT_TRUE(QFile::setPermissions(pathOf(FileTarget::LOG_PATH2), ownerOnly | QFile::ReadGroup | QFile::ReadOther));
+    fillToLimit(FileTarget::LOG_PATH1);
+    log(QStringLiteral("three"));
+    ASSERT_EQ(FileTarget::CurrentLogPath(), FileTarget::LOG_PATH2);
+    EXPECT_EQ(mode(FileTarget::LOG_PATH2), ownerOnly);
+}
+
+// A second target (the diagnostics screen's) joins the live one: it neither moves the file
+// number back to 1 while file 2 is in use nor empties a file that is not being written.
+TEST_F(FileTargetTest, ASecondTargetActsOnTheLiveTargetsFile) {
+    log(QStringLiteral("one"));
+    fillToLimit(FileTarget::LOG_PATH1);
+    log(QStringLiteral("two"));
+    ASSERT_EQ(FileTarget::CurrentLogPath(), FileTarget::LOG_PATH2);
+    {
+        FileTarget other;
+        EXPECT_EQ(FileTarget::CurrentLogPath(), FileTarget::LOG_PATH2);
+        ASSERT_TRUE(QFile::remove(pathOf(FileTarget::LOG_PATH2)));
+        other.clear();
+    }
+    EXPECT_EQ(FileTarget::CurrentLogPath(), FileTarget::LOG_PATH2);
+    EXPECT_EQ(QFile(pathOf(FileTarget::LOG_PATH1)).size(), FileTarget::LogSizeMaxBytes);
+    log(QStringLiteral("three"));
+    EXPECT_EQ(contents(FileTarget::LOG_PATH2), QByteArray("three\n"));
 }
 
 TEST_F(FileTargetTest, SwitchesAtTheLimitAndEmptiesTheOtherFile) {

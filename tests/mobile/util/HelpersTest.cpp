@@ -41,6 +41,16 @@ TEST(Helpers, ParseJsonDateString) {
     for (const char* none : {"/Date(0)/", "/Date(-86400000)/", "/Date(abc)/", "/Date()/", "", "x"})
         EXPECT_FALSE(Helpers::ParseJsonDateString(none).isValid()) << none;
     EXPECT_FALSE(Helpers::ParseJsonDateString(QString()).isValid());
+    // Only ASCII digits, with an offset of a sign and four ASCII digits, make a date: what a
+    // number reader would take besides is no date.
+    for (const QString& none : {QString::fromUtf16(u"/Date(0x1\u0663)/"), QString::fromUtf16(u"/Date(\u0661\u0662)/"), QStringLiteral("/Date(0x10)/"),
+                                QStringLiteral("/Date( 1420070400000)/"), QStringLiteral("/Date(1420070400000 )/"),
+                                QStringLiteral("/Date(1e12)/"), QStringLiteral("/Date(1420070400000.5)/"),
+                                QStringLiteral("/Date(Infinity)/"), QStringLiteral("/Date(1420070400000+01)/"),
+                                QStringLiteral("/Date(1420070400000+0100x)/"), QStringLiteral("/Date(1420070400000+01a0)/"),
+                                QStringLiteral("/Date(99999999999999999)/")})
+        EXPECT_FALSE(Helpers::ParseJsonDateString(none).isValid()) << none.toStdString();
+    EXPECT_EQ(Helpers::ParseJsonDateString("/Date(001420070400000)/"), newYear);
 }
 
 TEST(Helpers, DateToUtcTimeStringWhateverTheZone) {

@@ -386,12 +386,11 @@ TEST(JsonStream, SameRecordsAsThroughTheDocument) {
             R"({"RecID":"r1","TalkSeconds":35.9,"Flags":-1,"Score":"2.5","IsOutgoing":1,"Big":9007199254740993,
                 "Label":12,"DialMode":2,"Number":"555","StartTime":"/Date(1)/","Computed":"x","Extra":{"k":[1]}})",
             R"({"RecID":"\u00e9t\u00e9 \ud83d\ude00 \/ \"q\" \\ \b\f\n\r\t","Label":"","Main":{"Number":"1","x":[{}]}})",
-            // What the document parser lets through: unknown escapes, raw control characters,
-            // lone surrogates.
-            "{\"RecID\":\"\\x\\a\tb\x01\",\"Label\":\"\\ud83d|\\ude00\",\"Tags\":[\"\xEF\xBF\xBF\x7F\"]}",
+            // Lone surrogates, and U+FEFF inside texts, at their start too, with escapes or not.
+            "{\"RecID\":\"\xEF\xBB\xBF\xEF\xBB\xBF" "a\\n\xEF\xBB\xBF\",\"Label\":\"\\ud83d|\\ude00\",\"Tags\":[\"\xEF\xBF\xBF\x7F\",\"\xEF\xBB\xBF\"]}",
             R"( {"Phones":[{"Number":"1"},7,null,{"Kind":"3"}],"Tags":["a",1,true,null],"Codes":[1.9,"x",-2]} )",
-            R"({"Weights":[-0,1E+2,1.,.5,-.5,1.e5,12345678901234567890],"Details":[{"a":{"b":[]}},3,"s"],"Big":-12.7})",
-            R"({"RecID":"first","RecID":"last","StartTime":1,"StartTime":null,"Unknown":{"deep":[[[[]]]]}})",
+            R"({"Weights":[-0,1E+2,0.5,-0.5,1.0e5,12345678901234567890],"Details":[{"a":{"b":[]}},3,"s"],"Big":-12.7})",
+            R"({"RecID":"first","StartTime":1,"Unknown":{"deep":[[[[]]]],"a":{"a":1}}})",
             R"({"TalkSeconds":{"a":1},"Main":"text","Phones":{},"Tags":null,"Label":[1],"IsOutgoing":"false"})",
             R"({"R\u0065cID":"escaped key","Numb\u0065r":"n"})",
             "\xEF\xBB\xBF{\"RecID\":\"after a byte order mark\"}", "[1,2]", "\"text\"", "12", "null", "{}",
@@ -399,8 +398,33 @@ TEST(JsonStream, SameRecordsAsThroughTheDocument) {
         expectSameBothWays(text);
 }
 
-TEST(JsonStream, RejectsWhatIsNotJsonLikeTheDocumentParser) {
-    for (const char* text : {"",
+TEST(JsonStream, AByteOrderMarkInsideATextIsKeptOnBothRoads) {
+    const char* text = "{\"RecID\":\"\xEF\xBB\xBF" "a\\n\"}";
+    const QString expected = QString(QChar(0xFEFF)) + QStringLiteral("a\n");
+    EXPECT_EQ(read<Card>(QByteArray(text)).RecID, expected);
+    EXPECT_EQ(read<Card>(QString::fromUtf8(text)).RecID, expected);
+}
+
+// What the grammar refuses, both roads refuse; the document parser alone would take some of it
+// (unknown escapes, raw control characters, "1." and ".5") and would settle a repeated key
+// otherwise than a one-pass fill, so a repeated key is refused as well.
+TEST(JsonStream, RejectsWhatTheGrammarRefusesOnBothRoads) {
+    for (const char* text : {"{\"a\":\"\\x\"}",
+                             "{\"a\":\"\\\xC3\xA9\"}",
+                             "{\"RecID\":\"\\\xC3\xA9\"}",
+                             "{\"a\":\"x\ty\"}",
+                             "{\"RecID\":\"\x01\"}",
+                             "{\"a\":1.}",
+                             "{\"Score\":.5}",
+                             "{\"a\":-.5}",
+                             "{\"a\":1.e5}",
+                             "[.5]",
+                             "{\"RecID\":\"first\",\"RecID\":\"last\"}",
+                             "{\"StartTime\":1,\"StartTime\":null}",
+                             "{\"Unknown\":{\"b\":1,\"b\":2}}",
+                             "{\"R\\u0065cID\":1,\"RecID\":2}",
+                             "[{\"RecID\":1,\"RecID\":1}]",
+                             "",
                              " ",
                              "{",
                              "}",

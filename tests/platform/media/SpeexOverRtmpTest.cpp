@@ -98,7 +98,7 @@ TEST_F(SpeexOverRtmp, StreamPublishedByFfmpegPlaysThroughTheJitterBuffer) {
     ffmpeg.setProcessChannelMode(QProcess::MergedChannels);
     ffmpeg.start(_ffmpeg, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
                            QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                           QStringLiteral("sine=frequency=700:sample_rate=16000:duration=8"), QStringLiteral("-c:a"),
+                           ffmpegTone(700, 8), QStringLiteral("-c:a"),
                            QStringLiteral("libspeex"), QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"),
                            QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("flv"), _nginx.url() + QStringLiteral("/in")});
     ASSERT_TRUE(ffmpeg.waitForStarted(5000));
@@ -158,5 +158,24 @@ TEST(SpeexCodec, HostilePacketsDecodeToBoundedOutput) {
     player.pushPacket(QByteArray(1, '\xB2') + QByteArray(4000, '\x55'), 0);
     std::vector<qint16> frame(320);
     for (int i = 0; i < 20; ++i) player.readFrame(frame.data());
-    EXPECT_LE(player.bufferedFrames(), 10);
+    EXPECT_LE(player.bufferedFrames(), SpeexPlayer::kMaxBufferedFrames);
+}
+
+TEST(SpeexPlayer, ABurstAfterAStallIsSkippedDownToTheBufferLimit) {
+    SpeexCodec codec;
+    SpeexPlayer player;
+    for (int f = 0; f < 40; ++f) {  // 800 ms arrive at once
+        auto pcm = tone(500, 16000, 320, 8000, size_t(f) * 320);
+        player.pushPacket(QByteArray(1, char(SpeexCodec::kFlvTag)) + codec.encode(pcm.data(), 1), quint32(f * 20));
+    }
+    EXPECT_LE(player.bufferedFrames(), SpeexPlayer::kMaxBufferedFrames);
+    EXPECT_GE(player.framesSkipped(), 40 - SpeexPlayer::kMaxBufferedFrames - 1);
+    // What is left plays in order, as sound.
+    std::vector<qint16> out;
+    for (int i = 0; i < SpeexPlayer::kMaxBufferedFrames; ++i) {
+        std::vector<qint16> frame(320);
+        player.readFrame(frame.data());
+        out.insert(out.end(), frame.begin(), frame.end());
+    }
+    EXPECT_GT(rms(out), 2000);
 }

@@ -109,7 +109,7 @@ void JsonEncoder::writeValue(const QVariant& value, bool ownForm) {
             if (record.isNull()) {
                 _text.append(QLatin1String("null"));
             } else if (ownForm && record.type()->hasToJson()) {
-                writeValue(record.toJson(), false);
+                writeOwnForm(record);
             } else {
                 writeRecord(record);
             }
@@ -268,6 +268,39 @@ void JsonEncoder::writeJson(const QJsonValue& value) {
             _text.append(QLatin1String("null"));
             return;
     }
+}
+
+// A record that declares "__type" keeps it first through its own form too, as the record has it:
+// null when it has none, the empty text when that is what it holds. The form's map would
+// otherwise fall under the plain-map rule, which leaves an empty or missing one out.
+void JsonEncoder::writeOwnForm(const Record& record) {
+    const QVariant form = record.toJson();
+    const RecordType::Member* hint = record.type()->typeHint();
+    QJsonObject object;
+    bool isObject = false;
+    if (form.metaType() == QMetaType::fromType<QJsonValue>() && form.value<QJsonValue>().isObject()) {
+        object = form.value<QJsonValue>().toObject();
+        isObject = true;
+    } else if (form.metaType() == QMetaType::fromType<QJsonObject>()) {
+        object = form.value<QJsonObject>();
+        isObject = true;
+    }
+    if (!hint || !hint->readable || hint->transient || !isObject) {
+        writeValue(form, false);
+        return;
+    }
+    _text.append(QLatin1Char('{'));
+    appendEscaped(_text, hint->name);
+    _text.append(QLatin1Char(':'));
+    writeValue(record.read(*hint));
+    for (auto it = object.constBegin(); it != object.constEnd(); ++it) {
+        if (it.key() == typeKey) continue;
+        _text.append(QLatin1Char(','));
+        appendEscaped(_text, it.key());
+        _text.append(QLatin1Char(':'));
+        writeJson(it.value());
+    }
+    _text.append(QLatin1Char('}'));
 }
 
 void JsonEncoder::writeRecord(const Record& record) {

@@ -14,7 +14,8 @@ class Record;
 // The text has no white space. A record (a gadget, or a QObject record given by pointer) is
 // written with its "__type" member first (even when null), then every readable member that is
 // not Transient, inherited ones included; a Transient member is skipped without being read. A
-// value with an own JSON form (toJSON) is written as what that returns. Plain maps put a set,
+// value with an own JSON form (toJSON) is written as what that returns, a record's declared
+// "__type" still first (null or empty as the record holds it). Plain maps put a set,
 // non-empty "__type" first and leave out an empty one. Typed lists are written as arrays of their
 // elements, like untyped lists, so the change tracker sees edits inside them. Numbers take their
 // shortest round-tripping form; NaN and the infinities are written as null, as is a null text.
@@ -34,6 +35,7 @@ private:
     void writeValue(const QVariant& value, bool ownForm = true);
     void writeJson(const QJsonValue& value);
     void writeRecord(const platform::json::Record& record);
+    void writeOwnForm(const platform::json::Record& record);
     void writeString(const QString& text);
     void writeNumber(double value);
     template <typename Map>

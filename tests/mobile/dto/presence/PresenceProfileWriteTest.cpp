@@ -33,11 +33,33 @@ TEST(PresenceProfileWrite, TheServersProfileGoesBackAsItCame) {
     const QString text = Helpers::SerialiseToJson(p.get());
     expectTypeHintsFirst(text);
     // Every member of every entry survives, those of the unknown kind and of the entry without
-    // "__type" included; the typed views and the kept-members store are not written.
-    EXPECT_EQ(JsonReader::parse(text).toObject(), JsonReader::parse(reply).toObject()) << text.toStdString();
+    // "__type" included; that one, a setting whose class declares "__type", gains it as null.
+    // The typed views and the kept-members store are not written.
+    QJsonObject expected = JsonReader::parse(reply).toObject();
+    QJsonArray entries = expected.value("PresenceDetailState").toArray();
+    QJsonObject orphan = entries[5].toObject();
+    orphan.insert("__type", QJsonValue::Null);
+    entries[5] = orphan;
+    expected.insert("PresenceDetailState", entries);
+    EXPECT_EQ(JsonReader::parse(text).toObject(), expected) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("__otherMembers")));
     EXPECT_FALSE(text.contains(QStringLiteral("DndSetting")));
     EXPECT_EQ(p->PresenceDetailState().size(), 6);  // writing asked no view
+}
+
+// What the server sent as "__type" goes back: an empty text as the empty text, and an entry
+// without one as null, first, since every setting's class declares the member.
+TEST(PresenceProfileWrite, AnEmptyOrMissingTypeHintGoesBackFirstAsTheEntryHadIt) {
+    const std::unique_ptr<PresenceProfile> p(PresenceProfile::FromJSON(QStringLiteral(R"({"Id":"p1",
+        "PresenceDetailState":[{"__type":"","Enabled":true,"Extra":1},{"Enabled":false,"Orphan":2},
+        {"__type":"vuxpresencedetailstate:#X","Enabled":true,"RoutingStates":[]}]})")));
+    const QString text = Helpers::SerialiseToJson(p.get());
+    expectTypeHintsFirst(text);
+    EXPECT_TRUE(text.contains(QStringLiteral(R"([{"__type":"","Enabled":true,"Extra":1},)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral(R"({"__type":null,"Enabled":false,"Orphan":2})"))) << text.toStdString();
+    const QJsonArray settings = settingsOf(*p);
+    ASSERT_EQ(settings.size(), 3);
+    EXPECT_EQ(settings[2].toObject().value("__type").toString(), "vuxpresencedetailstate:#X");
 }
 
 TEST(PresenceProfileWrite, AViewOfAMissingKindAddsASettingInTheClientsNamespace) {
