@@ -143,7 +143,9 @@ void BaseView::setUp() {
         if (enforceTitleCase) setTitle(Helpers::toTitleCase(title()));
         if (showCallBanner) {
             try {
-                auto* banner = new CallBanner(this);
+                // Made without a parent: taking its place in the column is what puts it on the
+                // stage, so it hears that it arrived (and later that it left).
+                auto* banner = new CallBanner;
                 banner->setPercentWidth(100);
                 _column->insertWidget(0, banner);
                 _callBanner = banner;
