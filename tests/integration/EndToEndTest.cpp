@@ -142,7 +142,9 @@ TEST_F(EndToEndTest, WhenThePrimaryHostGoesAwayTheClientFollowsTheRemoteHost) {
     main->addEventListener(Main::USER_CHANGED, [&](platform::Event&) { ++userChanged; });
     main->RefreshUser();
     ASSERT_TRUE(waitUntil([&] { return userChanged == 1; }));
-    EXPECT_GE(simCount(QStringLiteral("remote-requests")), remoteBefore + 2);  // the user and the preferences at least
+    // The user and the preferences at least; the preferences reply may still be on its way when
+    // the user change is raised.
+    EXPECT_TRUE(waitUntil([&] { return simCount(QStringLiteral("remote-requests")) >= remoteBefore + 2; }));
     EXPECT_EQ(simCount(QStringLiteral("primary-requests")), primaryBefore);
     EXPECT_EQ(shownName(), kDemoUser);
 
