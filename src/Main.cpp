@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "Softphone.h"
 
 #include "Telephony.h"
 
@@ -172,12 +173,17 @@ Main::Main() {
     _neighbours.updateUserNotifications = [] {
         LogHelper::info(QStringLiteral("Main: the badge counters cannot be fetched in this build"));
     };
+    // What the softphone asks of the shell; setting these does not make the softphone.
+    Softphone::hooks().initialiseData = [this] { initialiseData(); };
+    Softphone::hooks().popActiveTabView = [this] { PopViewFromActiveTab(0); };
+    Softphone::hooks().showContactList = [this] { LoadTabView(_tabContacts); };
 
     AppShell::setCurrent(this);
     LogHelper::info(QStringLiteral("Main: application window created ({0}x{1})"), _stage->width(), _stage->height());
 }
 
 Main::~Main() {
+    Softphone::hooks() = Softphone::Hooks();
     if (AppShell::current() == this) AppShell::setCurrent(nullptr);
     if (platform::NativeApplication::hasUncaughtErrorHandler()) platform::NativeApplication::setUncaughtErrorHandler(nullptr);
     WCF::hooks().emptyImageCache = nullptr;
