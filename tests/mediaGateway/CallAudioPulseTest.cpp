@@ -1,7 +1,8 @@
 #include "RecordingGatewayClient.h"
-#include "platform/media/PrivatePulse.h"
 #include "platform/media/ToneAnalysis.h"
 #include "platform/rtmp/NginxRtmp.h"
+#include "support/PrivatePulse.h"
+#include "support/PulseRecorder.h"
 
 #include "mediaGateway/ConnectionManager.h"
 #include "mediaGateway/ConnectionManagerStreamRecord.h"
@@ -22,37 +23,15 @@
 // gateway classes to nginx, and has ffmpeg read it back; ffmpeg publishes another tone that the
 // speaker stream plays to the null sink, which parec records. Both tones are found by frequency.
 
-namespace {
-
-std::vector<qint16> readRaw(const QString& path, size_t skipSamples = 0) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray raw = f.readAll();
-    std::vector<qint16> pcm(static_cast<size_t>(raw.size() / 2));
-    std::memcpy(pcm.data(), raw.constData(), pcm.size() * 2);
-    if (pcm.size() <= skipSamples) return {};
-    return std::vector<qint16>(pcm.begin() + static_cast<std::ptrdiff_t>(skipSamples), pcm.end());
-}
-
-} // namespace
+using support::PrivatePulse;
+using support::PulseRecorder;
 
 TEST(CallAudio, MicrophoneAndSpeakerRunOnARealSoundServer) {
     PrivatePulse pulse;
     QString why;
     if (!pulse.start(&why)) GTEST_SKIP() << why.toStdString();
-    QProcessEnvironment env = pulse.environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // GStreamer keeps its plugin registry and element factories for the life of the process.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=CallAudioChild.DISABLED_BothStreams"), QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(100000)) << "child still running";
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    const auto run = pulse.runChild(QStringLiteral("CallAudioChild.DISABLED_BothStreams"), 100000);
+    EXPECT_TRUE(run.passed(1)) << run.output.toStdString();
 }
 
 TEST(CallAudioChild, DISABLED_BothStreams) {
@@ -79,13 +58,10 @@ TEST(CallAudioChild, DISABLED_BothStreams) {
     ASSERT_TRUE(writeNoisyToneWav(wav, 20000, 900, 16000));
     QProcess voice;
     voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
+    ASSERT_TRUE(farEnd.waitForStarted(5000) && voice.waitForStarted(5000));
     // What the speaker plays, recorded from the null sink.
-    const QString heard = dir.filePath(QStringLiteral("heard.raw"));
-    QProcess recorder;
-    recorder.setStandardOutputFile(heard);
-    recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("speaker.monitor"), QStringLiteral("--format=s16le"),
-                                            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--raw")});
-    ASSERT_TRUE(farEnd.waitForStarted(5000) && voice.waitForStarted(5000) && recorder.waitForStarted(5000));
+    PulseRecorder recorder(dir.filePath(QStringLiteral("heard.raw")));
+    ASSERT_TRUE(recorder.recording());
     pumpUntil([] { return false; }, 800);
 
     // nginx-rtmp gives every connection the one stream id 1, so it cannot carry both streams on
@@ -125,8 +101,7 @@ TEST(CallAudioChild, DISABLED_BothStreams) {
     ASSERT_NE(player, nullptr);
     std::cout << "speaker: packets " << player->packetsReceived() << ", frames concealed " << player->framesConcealed()
               << ", last delay " << player->lastPlayoutDelayMs() << " ms" << std::endl;
-    recorder.terminate();
-    recorder.waitForFinished(3000);
+    const std::vector<qint16> played = recorder.stop();
     speaker.close(QStringLiteral("1"));
     sender.close(QStringLiteral("1"));
     farEnd.kill();
@@ -134,17 +109,14 @@ TEST(CallAudioChild, DISABLED_BothStreams) {
     farEnd.waitForFinished(2000);
     voice.waitForFinished(2000);
 
-    const std::vector<qint16> published = readRaw(sent, 8000);
+    const std::vector<qint16> published = PulseRecorder::readRaw(sent, 8000);
     ASSERT_GE(published.size(), 16000u) << reader.readAll().toStdString();
     EXPECT_NEAR(dominantFrequency(published, 16000), 900, 10);
     EXPECT_GT(rms(published), 500);
 
-    const std::vector<qint16> played = readRaw(heard);
     ASSERT_GE(played.size(), 32000u);
     const std::vector<qint16> lastSecond(played.end() - 16000, played.end());
-    std::string profile;  // the level of each 100 ms of the recording, to tell gaps from noise
-    for (size_t at = 0; at + 1600 <= played.size(); at += 1600)
-        profile += std::to_string(static_cast<int>(rms(std::vector<qint16>(played.begin() + at, played.begin() + at + 1600)))) + " ";
+    const std::string profile = support::levels(played);
     EXPECT_NEAR(dominantFrequency(lastSecond, 16000), 600, 10) << profile;
     EXPECT_GT(rms(lastSecond), 500) << profile;
 }
