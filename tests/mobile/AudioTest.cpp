@@ -18,16 +18,6 @@ using platform::media::SoundMixer;
 
 namespace {
 
-// The audio handler with the dial-plan culture a test gives.
-class CultureAudio : public Audio {
-public:
-    using Audio::Audio;
-    QString culture = QStringLiteral("en-US");
-
-protected:
-    QString dialPlanCulture() const override { return culture; }
-};
-
 class AudioTest : public SoftphoneTest {
 protected:
     void SetUp() override {

@@ -72,7 +72,7 @@ protected:
         prefs().MicrophoneGain = 35;
         owner.preferences = &prefs();
         owner.handler = &sip;
-        audio = std::make_unique<Audio>(owner, &connection);
+        audio = std::make_unique<softphone_test::CultureAudio>(owner, &connection);
         audio->setSip(&sip);
         shell.NativeAudioManager();
         ASSERT_NE(side, nullptr);
@@ -107,7 +107,7 @@ protected:
     support::RecordingSoftphone owner;
     RecordingCallHandler sip;
     ConnectionManager connection;
-    std::unique_ptr<Audio> audio;
+    std::unique_ptr<softphone_test::CultureAudio> audio;
 };
 
 } // namespace
@@ -117,7 +117,7 @@ TEST(SoftphoneAudioOnPulse, TonesAndMicrophoneOnARealSoundServer) {
     QString why;
     if (!pulse.start(&why)) GTEST_SKIP() << why.toStdString();
     const auto run = pulse.runChild(QStringLiteral("SoftphoneAudioChild.DISABLED_*"), 110000);
-    EXPECT_TRUE(run.passed(4)) << run.output.toStdString();
+    EXPECT_TRUE(run.passed(5)) << run.output.toStdString();
 }
 
 TEST_F(SoftphoneAudioChild, DISABLED_TheIncomingCallAlertSoundsUntilStopped) {
@@ -127,14 +127,14 @@ TEST_F(SoftphoneAudioChild, DISABLED_TheIncomingCallAlertSoundsUntilStopped) {
     const double t0 = onset(heard);
     ASSERT_GE(t0, 0) << "nothing was heard";
     SCOPED_TRACE("onset " + std::to_string(t0) + " s, stopped " + std::to_string(stoppedAt) + " s, levels " + levels(heard));
-    // The alert: 1000 Hz bursts, quiet at the end of the 2.4 s file, then the second cycle.
+    // The alert: 1000 Hz bursts, quiet at the end of the 2.4 s file, then the file again from
+    // its start: two periods, each opening with its burst.
     EXPECT_NEAR(dominantFrequency(slice(heard, t0 + 0.05, t0 + 0.55), RATE), 1000, 10);
     EXPECT_LT(rms(slice(heard, t0 + 1.6, t0 + 2.3)), 150);
-    // Whether the player came round to a second cycle is reported, not asserted: on a loaded
-    // machine the media player's loop of this file does not always come round (see the report).
-    double loudest = 0;
-    for (double at = t0 + 2.45; at + 0.1 < stoppedAt; at += 0.05) loudest = std::max(loudest, rms(slice(heard, at, at + 0.1)));
-    std::cout << "incoming-call alert: second cycle " << (loudest > 1000 ? "heard" : "NOT heard") << std::endl;
+    const double t1 = onset(heard, t0 + 2.0);
+    ASSERT_GT(t1, 0) << "the alert did not come round";
+    EXPECT_NEAR(t1 - t0, 2.4, 0.15);
+    EXPECT_NEAR(dominantFrequency(slice(heard, t1 + 0.05, t1 + 0.55), RATE), 1000, 10);
     EXPECT_LT(rms(slice(heard, stoppedAt + 0.3, stoppedAt + 0.8)), 150) << "still sounding after the stop";
     EXPECT_FALSE(side->tonePlaying());
 }
@@ -160,7 +160,44 @@ TEST_F(SoftphoneAudioChild, DISABLED_CallWaitingAndBothRingBacksAreTheirOwnTones
     }
 }
 
+TEST_F(SoftphoneAudioChild, DISABLED_TheUkRingBackHasItsTwoTonesAndCadence) {
+    audio->culture = QStringLiteral("en-GB");
+    double stoppedAt = 0;
+    const std::vector<qint16> heard = ring(CallDirection::Outbound, 3800, &stoppedAt);
+    const double t0 = onset(heard);
+    ASSERT_GE(t0, 0) << "nothing was heard";
+    SCOPED_TRACE("onset " + std::to_string(t0) + " s, levels " + levels(heard));
+    // 400 Hz and 450 Hz together, each far above the gap between them and either side.
+    const std::vector<qint16> burst = slice(heard, t0 + 0.05, t0 + 0.35);
+    const double between = tonePower(burst, RATE, 425), outside = std::max(tonePower(burst, RATE, 350), tonePower(burst, RATE, 500));
+    for (double f : {400.0, 450.0}) {
+        EXPECT_GT(tonePower(burst, RATE, f), 20 * between) << f << " Hz";
+        EXPECT_GT(tonePower(burst, RATE, f), 20 * outside) << f << " Hz";
+    }
+    // 0.4 s on, 0.2 s off, 0.4 s on, 2 s off, then round again.
+    struct Span {
+        double from, to;
+        bool on;
+    };
+    const Span cadence[] = {{0.05, 0.35, true}, {0.45, 0.55, false}, {0.65, 0.95, true}, {1.1, 2.9, false}};
+    for (const Span& span : cadence) {
+        const double level = rms(slice(heard, t0 + span.from, t0 + span.to));
+        if (span.on)
+            EXPECT_GT(level, 1000) << span.from << ".." << span.to << " s";
+        else
+            EXPECT_LT(level, 150) << span.from << ".." << span.to << " s";
+    }
+    const double t1 = onset(heard, t0 + 2.5);
+    ASSERT_GT(t1, 0) << "the ring-back did not come round";
+    EXPECT_NEAR(t1 - t0, 3.0, 0.15);
+    EXPECT_LT(rms(slice(heard, stoppedAt + 0.3, stoppedAt + 0.8)), 150) << "still sounding after the stop";
+}
+
 TEST_F(SoftphoneAudioChild, DISABLED_AMissingOrBrokenToneLeavesNothingPlaying) {
+    // Neither a missing file nor one that is no sound leaves anything playing or sounding.
+    PulseRecorder rec(dir.filePath(QStringLiteral("heard.raw")));
+    ASSERT_TRUE(rec.recording());
+    const double startedAt = rec.now();
     ASSERT_TRUE(QFile::remove(audioFile(QStringLiteral("ringback-US.mp3"))));
     audio->playRingtone(CallDirection::Outbound);
     EXPECT_FALSE(side->tonePlaying());
@@ -170,8 +207,12 @@ TEST_F(SoftphoneAudioChild, DISABLED_AMissingOrBrokenToneLeavesNothingPlaying) {
     junk.close();
     audio->playRingtone(CallDirection::Inbound);
     EXPECT_TRUE(waitFor([&] { return !side->tonePlaying(); }, 10000)) << "an undecodable tone kept playing";
+    EXPECT_FALSE(side->toneError().isEmpty());
+    pump(500);
     audio->stopRingTone();
     EXPECT_FALSE(side->tonePlaying());
+    const std::vector<qint16> heard = slice(rec.stop(), startedAt, 1e9);
+    EXPECT_LT(onset(heard), 0) << levels(heard);
 }
 
 TEST_F(SoftphoneAudioChild, DISABLED_MuteSurvivesTheSpeakerAndUnmuteRestoresTheGain) {
