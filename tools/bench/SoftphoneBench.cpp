@@ -3,7 +3,7 @@
 // desktop's notification server. The whole facade runs (call handler, audio handler, call-display
 // handler, notification) on a private PulseAudio with a null sink and a private D-Bus with a
 // small notification server, so nothing of the machine's own sound or desktop is touched.
-#include "platform/media/PrivatePulse.h"
+#include "support/PrivatePulse.h"
 #include "support/FakeNotificationServer.h"
 #include "support/RecordingShell.h"
 
@@ -40,7 +40,7 @@ bool pumpUntil(const std::function<bool()>& done, int ms) {
 }
 
 void BM_IncomingCallToRingAndNotification(benchmark::State& state) {
-    PrivatePulse pulse;
+    support::PrivatePulse pulse;
     QString why;
     if (!pulse.start(&why)) {
         state.SkipWithError(why.toUtf8().constData());
