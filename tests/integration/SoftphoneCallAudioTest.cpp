@@ -1,7 +1,8 @@
 #include "support/SoftphoneOnGateway.h"
 
-#include "platform/media/PrivatePulse.h"
 #include "platform/media/ToneAnalysis.h"
+#include "support/PrivatePulse.h"
+#include "support/PulseRecorder.h"
 
 #include "IAudio.h"
 #include "SIPCallHandler.h"
@@ -28,67 +29,40 @@
 // judged by frequency and level: the voice coming back from the echo extension, the ring and
 // call-waiting tones, and silence where nothing may sound.
 
+using support::PrivatePulse;
+using support::PulseRecorder;
 using support::SoftphoneOnGateway;
+using support::levels;
 
 namespace {
 
-constexpr int RATE = 16000;
+constexpr int RATE = PrivatePulse::Rate;
 constexpr int VOICE_HZ = 900;
 
-std::vector<qint16> readRaw(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray raw = f.readAll();
-    std::vector<qint16> pcm(static_cast<size_t>(raw.size() / 2));
-    std::memcpy(pcm.data(), raw.constData(), pcm.size() * 2);
-    return pcm;
-}
-
-// What the speaker sink plays, recorded from construction on; heard(a, b) reads seconds a to b.
+// What the speaker sink plays, recorded from construction on.
 class Speaker {
 public:
-    explicit Speaker(const QString& path) : _path(path) {
-        _parec.setStandardOutputFile(path);
-        _parec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("speaker.monitor"), QStringLiteral("--format=s16le"),
-                                               QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
-                                               QStringLiteral("--raw"), QStringLiteral("--latency-msec=20")});
-        _parec.waitForStarted(5000);
-        SoftphoneOnGateway::waitUntil([&] { return QFileInfo(path).size() >= 3200; }, 5000);
-    }
-    ~Speaker() {
-        _parec.terminate();
-        _parec.waitForFinished(3000);
-    }
-    double now() const { return QFileInfo(_path).size() / 2.0 / RATE; }
+    explicit Speaker(const QString& path) : _path(path), _recorder(path) {}
+    bool recording() const { return _recorder.recording(); }
+    double now() const { return _recorder.now(); }
     // The last seconds played, waiting for them first.
     std::vector<qint16> last(double seconds) {
         SoftphoneOnGateway::pump(int(seconds * 1000));
-        const std::vector<qint16> all = readRaw(_path);
+        const std::vector<qint16> all = PulseRecorder::readRaw(_path);
         const size_t n = std::min(all.size(), size_t(seconds * RATE));
         return std::vector<qint16>(all.end() - std::ptrdiff_t(n), all.end());
     }
-
     // What was played after mark (a now() taken earlier), waiting seconds first: the file lags
     // the sink a little, so it holds the start of a sound that began at the mark.
     std::vector<qint16> since(double mark, double seconds) {
         SoftphoneOnGateway::pump(int(seconds * 1000));
-        const std::vector<qint16> all = readRaw(_path);
-        const size_t from = std::min(all.size(), size_t(mark * RATE));
-        return std::vector<qint16>(all.begin() + std::ptrdiff_t(from), all.end());
+        return PulseRecorder::readRaw(_path, size_t(mark * RATE));
     }
 
 private:
     QString _path;
-    QProcess _parec;
+    PulseRecorder _recorder;
 };
-
-// The level of each 100 ms, to tell a gap or a late start from a wrong sound in a failure message.
-std::string levels(const std::vector<qint16>& s) {
-    std::string out;
-    for (size_t at = 0; at + 1600 <= s.size(); at += 1600)
-        out += std::to_string(int(rms(std::vector<qint16>(s.begin() + std::ptrdiff_t(at), s.begin() + std::ptrdiff_t(at + 1600))))) + " ";
-    return out;
-}
 
 #define EXPECT_SOUNDS(samples, hz)                                                   \
     do {                                                                             \
@@ -114,6 +88,7 @@ protected:
         voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
         ASSERT_TRUE(voice.waitForStarted(5000));
         speaker = std::make_unique<Speaker>(dir.filePath(QStringLiteral("heard.raw")));
+        ASSERT_TRUE(speaker->recording());
     }
     void TearDown() override {
         fx.reset();
@@ -147,19 +122,8 @@ TEST(SoftphoneCallAudio, WholeCallsOnARealSoundServer) {
     PrivatePulse pulse;
     QString why;
     if (!pulse.start(&why)) GTEST_SKIP() << why.toStdString();
-    QProcessEnvironment env = pulse.environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // GStreamer keeps its plugin registry and element factories for the life of the process.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SoftphoneCallAudioChild.DISABLED_*"), QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(110000)) << "child still running";
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 2 tests"))) << output.toStdString();
+    const PrivatePulse::ChildRun run = pulse.runChild(QStringLiteral("SoftphoneCallAudioChild.DISABLED_*"), 110000);
+    EXPECT_TRUE(run.passed(2)) << run.output.toStdString();
 }
 
 TEST_F(SoftphoneCallAudioChild, DISABLED_TheEchoExtensionGivesTheVoiceBackThroughMuteSpeakerOutputsAndACellularCall) {
@@ -176,10 +140,11 @@ TEST_F(SoftphoneCallAudioChild, DISABLED_TheEchoExtensionGivesTheVoiceBackThroug
     EXPECT_QUIET(speaker->last(1.0));
     audio().toggleSpeakerMode();
     ASSERT_TRUE(fx->gateway.echoedPackets() > 0);
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=desk"),
-                                          QStringLiteral("sink_properties=device.description=DeskSpeaker")});
-    ASSERT_TRUE(pactl.waitForFinished(5000) && pactl.exitCode() == 0);
+    PrivatePulse server;
+    QString why;
+    ASSERT_TRUE(server.attach(&why)) << why.toStdString();
+    ASSERT_TRUE(server.pactl({QStringLiteral("load-module"), QStringLiteral("module-null-sink"), QStringLiteral("sink_name=desk"),
+                              QStringLiteral("sink_properties=device.description=DeskSpeaker")}));
     ASSERT_TRUE(fx->waitUntil([] {
         for (const auto& o : platform::ane::host::HostAudioManager::currentOutputs())
             if (o.description == QLatin1String("DeskSpeaker")) return true;
