@@ -181,6 +181,22 @@ Main::Main() {
     LogHelper::info(QStringLiteral("Main: application window created ({0}x{1})"), _stage->width(), _stage->height());
 }
 
+Main::~Main() {
+    Softphone::hooks() = Softphone::Hooks();
+    NotificationHandler::hooks().softphoneHandlerDisconnected = nullptr;
+    NotificationHandler::hooks().initialiseSoftphone = nullptr;
+    if (AppShell::current() == this) AppShell::setCurrent(nullptr);
+    if (platform::NativeApplication::hasUncaughtErrorHandler()) platform::NativeApplication::setUncaughtErrorHandler(nullptr);
+    WCF::hooks().emptyImageCache = nullptr;
+    if (_screenListener) _screenListener->dispose();
+    _pendingPopUps.clear();
+    // Popups leave the stage while it is still whole (a popup takes itself off its stage as it goes).
+    if (_stage) qDeleteAll(_stage->findChildren<platform::PopUp*>(Qt::FindDirectChildrenOnly));
+    delete _stage;
+    ConnectionManager::Instance().setApplicationEvents(nullptr);
+    if (g_instance == this) g_instance = nullptr;
+}
+
 void Main::plugInSoftphone() {
     auto& sp = _neighbours.softphone;
     sp.isInitialised = [] { return Softphone::IsInitialised(); };
@@ -210,22 +226,6 @@ void Main::plugInSoftphone() {
         return handler && !handler->isConnected();
     };
     push.initialiseSoftphone = [](bool forceReconnect) { Softphone::Instance().initialise(forceReconnect); };
-}
-
-Main::~Main() {
-    Softphone::hooks() = Softphone::Hooks();
-    NotificationHandler::hooks().softphoneHandlerDisconnected = nullptr;
-    NotificationHandler::hooks().initialiseSoftphone = nullptr;
-    if (AppShell::current() == this) AppShell::setCurrent(nullptr);
-    if (platform::NativeApplication::hasUncaughtErrorHandler()) platform::NativeApplication::setUncaughtErrorHandler(nullptr);
-    WCF::hooks().emptyImageCache = nullptr;
-    if (_screenListener) _screenListener->dispose();
-    _pendingPopUps.clear();
-    // Popups leave the stage while it is still whole (a popup takes itself off its stage as it goes).
-    if (_stage) qDeleteAll(_stage->findChildren<platform::PopUp*>(Qt::FindDirectChildrenOnly));
-    delete _stage;
-    ConnectionManager::Instance().setApplicationEvents(nullptr);
-    if (g_instance == this) g_instance = nullptr;
 }
 
 Main& Main::Instance() {
