@@ -35,8 +35,8 @@
 using platform::DesignMetrics;
 
 namespace {
-QString resource(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
+QString resource(const char* key, const QStringList& params = {}) {
+    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key), params);
 }
 ISIPCallHandler* callHandler() {
     ISoftphone* softphone = ISoftphone::Instance();
@@ -260,7 +260,7 @@ void DialpadView::updateControls() {
     QString info;
     // While a transfer waits, the banner above already asks for the destination.
     if (!transfer && inCall()) {
-        if (const SipCallPtr current = callHandler()->CurrentCall()) info = resource("Dialpad_TonesTo").arg(current->DisplayName());
+        if (const SipCallPtr current = callHandler()->CurrentCall()) info = resource("Dialpad_TonesTo", {current->DisplayName()});
     }
     _lblInfo->setText(info);
 }

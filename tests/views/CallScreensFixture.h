@@ -9,6 +9,7 @@
 #include "User.h"
 #include "WCF.h"
 #include "audioManager/AudioManager.h"
+#include "components/ExtendedButton.h"
 #include "dto/ContactNumber.h"
 #include "enums/DestinationTypes.h"
 #include "enums/DiallingModes.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/ResourceManager.h"
 #include "support/RecordingAudio.h"
 #include "support/RecordingConnectionManager.h"
+#include "views/DialpadView.h"
 #include "views/SoftphoneCallView.h"
 
 #include <QMouseEvent>
@@ -55,7 +57,7 @@ protected:
             return a;
         };
         parts.callHandler = [this](Softphone& facade, IAudio& a) {
-            auto h = std::make_unique<SIPCallHandler>(facade, a, gateway);
+            auto h = std::make_unique<SIPCallHandler>(facade, a, connectionManager());
             handler = h.get();
             return h;
         };
@@ -66,10 +68,7 @@ protected:
         platform::ViewNavigator::setTransitionsEnabled(false);
         ShellFixture::SetUp();
         Softphone::Instance().initialise(true);
-        gateway.succeed();
-        handler->OnSetReadyStatus(true, QStringLiteral("4455"));
-        settle();
-        gateway.commands.clear();
+        registerSoftphone();
     }
 
     void TearDown() override {
@@ -80,6 +79,16 @@ protected:
         WCF::resetInstance();
         platform::ane::ExtensionRegistry::unregisterNativeSide(AudioManager::ExtensionId);
         settle();
+    }
+
+    // The gateway connection the handler is given, and how the softphone comes to be registered on
+    // it: here the connection is recorded and the gateway's answers are played in.
+    virtual IConnectionManager& connectionManager() { return gateway; }
+    virtual void registerSoftphone() {
+        gateway.succeed();
+        handler->OnSetReadyStatus(true, QStringLiteral("4455"));
+        settle();
+        gateway.commands.clear();
     }
 
     static Preferences& prefs() { return Preferences::GetCurrentPreferences(QStringLiteral("test")); }
@@ -109,6 +118,26 @@ protected:
     static void tap(QWidget* w) {
         ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        settle();
+    }
+
+    // The dial pad as the shell opens it.
+    DialpadView* open(const QVariant& data = {}, NotificationViewNavigator* returnTab = nullptr) {
+        main->showDialerView(data, returnTab);
+        settle();
+        return qobject_cast<DialpadView*>(main->tabSoftphoneCall()->activeView());
+    }
+    // Taps the keys with these labels, one after the other.
+    static void press(DialpadView* pad, const QString& keys) {
+        for (const QChar k : keys)
+            for (platform::Button* b : pad->keypad())
+                if (b->label() == QString(k)) tap(b);
+    }
+    // Held past the press-and-hold time, then let go.
+    static void hold(QWidget* w) {
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        advance(ExtendedButton::PRESS_AND_HOLD_DELAY + 10);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
         settle();
     }
 

@@ -12,23 +12,6 @@ namespace {
 
 class Dialpad : public CallScreensFixture {
 protected:
-    DialpadView* open(const QVariant& data = {}, NotificationViewNavigator* returnTab = nullptr) {
-        main->showDialerView(data, returnTab);
-        settle();
-        return qobject_cast<DialpadView*>(main->tabSoftphoneCall()->activeView());
-    }
-    void press(DialpadView* pad, const QString& keys) {
-        for (const QChar k : keys)
-            for (platform::Button* b : pad->keypad())
-                if (b->label() == QString(k)) tap(b);
-    }
-    // Held past the press-and-hold time, then let go.
-    static void hold(QWidget* w) {
-        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-        advance(ExtendedButton::PRESS_AND_HOLD_DELAY + 10);
-        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-        settle();
-    }
     void inCall(const QString& id) {
         incoming(id, QStringLiteral("01632960123"));
         handler->answer(id);
