@@ -189,6 +189,11 @@ DialpadView::DialpadView()
     bottomRow->addWidget(_btnSoftphone);
     bottomRow->addWidget(_btnCall);
     bottomRow->addWidget(_btnTransfer);
+    // Holds the call control's place during a call, so the delete control keeps its column.
+    _callSpace = new platform::UIComponent;
+    _callSpace->setPercentWidth(100);
+    _callSpace->setVisible(false);
+    bottomRow->addWidget(_callSpace);
     bottomRow->addWidget(_btnDeleteHold);
     bottom->setFixedHeight(DesignMetrics::px(230));
     contentLayout()->addWidget(bottom);
@@ -257,6 +262,9 @@ void DialpadView::updateControls() {
     _btnSoftphone->setIncludeInLayout(softphoneDown);
     _softphoneSpace->setVisible(!softphoneDown);
     _softphoneSpace->setIncludeInLayout(!softphoneDown);
+    const bool middleEmpty = _btnCall->isHidden() && !transfer;
+    _callSpace->setVisible(middleEmpty);
+    _callSpace->setIncludeInLayout(middleEmpty);
     QString info;
     // While a transfer waits, the banner above already asks for the destination.
     if (!transfer && inCall()) {
