@@ -57,7 +57,7 @@ protected:
             return a;
         };
         parts.callHandler = [this](Softphone& facade, IAudio& a) {
-            auto h = std::make_unique<SIPCallHandler>(facade, a, connectionManager());
+            auto h = std::make_unique<SIPCallHandler>(facade, a, gateway);
             handler = h.get();
             return h;
         };
@@ -68,7 +68,10 @@ protected:
         platform::ViewNavigator::setTransitionsEnabled(false);
         ShellFixture::SetUp();
         Softphone::Instance().initialise(true);
-        registerSoftphone();
+        gateway.succeed();
+        handler->OnSetReadyStatus(true, QStringLiteral("4455"));
+        settle();
+        gateway.commands.clear();
     }
 
     void TearDown() override {
@@ -79,16 +82,6 @@ protected:
         WCF::resetInstance();
         platform::ane::ExtensionRegistry::unregisterNativeSide(AudioManager::ExtensionId);
         settle();
-    }
-
-    // The gateway connection the handler is given, and how the softphone comes to be registered on
-    // it: here the connection is recorded and the gateway's answers are played in.
-    virtual IConnectionManager& connectionManager() { return gateway; }
-    virtual void registerSoftphone() {
-        gateway.succeed();
-        handler->OnSetReadyStatus(true, QStringLiteral("4455"));
-        settle();
-        gateway.commands.clear();
     }
 
     static Preferences& prefs() { return Preferences::GetCurrentPreferences(QStringLiteral("test")); }

@@ -2,58 +2,48 @@
 
 #include "CallScreensFixture.h"
 
-#include "mediaGateway/ConnectionManager.h"
-#include "support/FakeGateway.h"
+#include "support/SoftphoneOnGateway.h"
 
-#include <QDeadlineTimer>
-#include <functional>
-
-// The application with the real softphone facade, call handler and media-gateway connection,
-// against the simulator's gateway over loopback RTMP. The virtual clock stays: the network runs
-// on real time while a test waits for the gateway, and the client's own timers (the call clock,
-// the press guards, keep-alives) move only when the test moves the clock.
+// The application over the real softphone facade, call handler and media-gateway connection,
+// against the simulator's gateway over loopback RTMP with a session on the loopback server. Real
+// time throughout: the network cannot run on the virtual clock, so the client's own timers (the
+// call clock, the press guards) are waited for, each for as long as it takes.
 class CallScreensGatewayFixture : public CallScreensFixture {
 protected:
     void SetUp() override {
-        ASSERT_TRUE(sim.started);
-        sim.answerDelayMs = 20;
-        sim.ringOutMs = 60000;
-        prefs().SipHostOverride = QStringLiteral("127.0.0.1");
-        prefs().SipPort = sim.sipPort();
-        CallScreensFixture::SetUp();
+        rig = std::make_unique<support::SoftphoneOnGateway>(support::SoftphoneOnGateway::Options{false, false, false});
+        rig->gateway.answerDelayMs = 20;
+        rig->gateway.ringOutMs = 60000;
+        QString why;
+        ASSERT_TRUE(rig->start(&why)) << why.toStdString();
+        handler = &rig->handler();
+        audio = rig->recordingAudio();
+        platform::ViewNavigator::setTransitionsEnabled(false);
+        ShellFixture::SetUp();
     }
     void TearDown() override {
-        CallScreensFixture::TearDown();
-        connection.reset();
+        ShellFixture::TearDown();
+        platform::ViewNavigator::setTransitionsEnabled(true);
+        handler = nullptr;
+        audio = nullptr;
+        rig.reset();
     }
 
-    IConnectionManager& connectionManager() override {
-        if (!connection) connection = std::make_unique<ConnectionManager>();
-        return *connection;
-    }
-    void registerSoftphone() override {
-        ASSERT_TRUE(waitUntil([&] { return handler->isConnected() && handler->isReady(); }));
-        ASSERT_TRUE(waitUntil([&] { return sim.commandNames().contains(QStringLiteral("SetFailOverDevice")); }));
-    }
-
-    // Lets the network and what is deferred run until `done` holds (false after `ms` of real time).
     static bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
-        QDeadlineTimer deadline(ms);
-        for (;;) {
-            settle();
-            if (done()) return true;
-            if (deadline.hasExpired()) return false;
-            QTest::qWait(2);
-        }
+        return support::SoftphoneOnGateway::waitUntil(done, ms);
     }
-    int stateOf(const QString& id) const {
-        const SipCallPtr c = handler->findCall(id);
-        return c ? c->State() : -1;
+    // A press held past the press-and-hold time, on real time.
+    static void holdFor(QWidget* w, int ms) {
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        support::SoftphoneOnGateway::pump(ms);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        settle();
     }
+    int stateOf(const QString& id) const { return rig->stateOf(id); }
     // The commands the gateway received since the softphone registered, with their arguments.
     QStringList received() const {
         QStringList out;
-        for (const auto& c : sim.commands()) {
+        for (const auto& c : rig->gateway.commands()) {
             if (c.name == u"SetFailOverDevice") continue;
             QStringList args;
             for (const QVariant& a : c.args) args << a.toString();
@@ -62,6 +52,5 @@ protected:
         return out;
     }
 
-    support::FakeGateway sim;
-    std::unique_ptr<ConnectionManager> connection;
+    std::unique_ptr<support::SoftphoneOnGateway> rig;
 };

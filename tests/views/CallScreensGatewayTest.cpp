@@ -32,7 +32,7 @@ protected:
     }
     QStringList digitsReceived() const {
         QStringList out;
-        for (const auto& c : sim.commands())
+        for (const auto& c : rig->gateway.commands())
             if (c.name == u"SendDigits") out << c.args.value(0).toString();
         return out;
     }
@@ -48,17 +48,15 @@ TEST_F(CallScreensOverGateway, ThePadDialsTheCallComesUpOnTheCallScreenAndAnEmpt
     EXPECT_EQ(received(), QStringList{QStringLiteral("Call 2001")});
     EXPECT_EQ(selected(), Main::TAB_SOFTPHONE_CALL);
     ASSERT_NE(callScreen(), nullptr);
-    EXPECT_EQ(callScreen()->lblStatus()->text(), state(CallState::IN_CALL));  // until the clock's first tick
-    advance(SoftphoneCallView::CLOCK_PERIOD);
-    EXPECT_EQ(callScreen()->lblStatus()->text(), QStringLiteral("00:00"));
+    ASSERT_TRUE(waitUntil([&] { return callScreen()->lblStatus()->text() == QStringLiteral("00:00"); }, 3000));
     tap(callScreen()->btnEndCall());
-    ASSERT_TRUE(waitUntil([&] { return !handler->HasCall() && sim.calls().isEmpty(); }));
+    ASSERT_TRUE(waitUntil([&] { return !handler->HasCall() && rig->gateway.calls().isEmpty(); }));
     EXPECT_EQ(received().last(), QStringLiteral("HangUp g1"));
 
     // Redial: the first press brings the last number back, the second dials it.
-    advance(DialpadView::CALL_REENABLE_MILLISECONDS);
     pad = open();
     ASSERT_NE(pad, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return pad->btnCall()->isEnabled(); }, DialpadView::CALL_REENABLE_MILLISECONDS + 2000));
     tap(pad->btnCall());
     EXPECT_EQ(pad->number(), QStringLiteral("2001"));
     tap(pad->btnCall());
@@ -76,7 +74,7 @@ TEST_F(CallScreensOverGateway, TonesTypedDuringACallReachTheGatewayInTheOrderPre
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->lblInfo()->text(), QStringLiteral("Tones go to 2001"));
     press(pad, QStringLiteral("123#*9"));
-    hold(pad->keypad().at(DialpadView::HOLD_KEY_INDEX));
+    holdFor(pad->keypad().at(DialpadView::HOLD_KEY_INDEX), ExtendedButton::PRESS_AND_HOLD_DELAY + 100);
     // Faster than the network: every press is sent before the first has arrived.
     QStringList expected{"1", "2", "3", "#", "*", "9", "+"};
     for (int i = 0; i < 30; ++i) {
@@ -114,11 +112,11 @@ TEST_F(CallScreensOverGateway, ATransferGoesToTheNumberTypedOnThePadAndJoinsTheC
     // Placing the enquiry holds every other call, the one already held included.
     EXPECT_EQ(received(),
               (QStringList{"Call 2001", "Hold " + first, "Hold " + first, "Call 2001", "TransferAnnounced " + first + " " + enquiry}));
-    EXPECT_TRUE(sim.calls().isEmpty());
+    EXPECT_TRUE(rig->gateway.calls().isEmpty());
 }
 
 TEST_F(CallScreensOverGateway, TheCallScreenFollowsAWholeCallFromRingingToTheEnd) {
-    const QString id = sim.callUser(QStringLiteral("2001"));
+    const QString id = rig->gateway.callUser(QStringLiteral("2001"));
     ASSERT_TRUE(waitUntil([&] { return callScreen() && callScreen()->lblName()->text() == QStringLiteral("Alex Morgan"); }));
     EXPECT_EQ(selected(), Main::TAB_SOFTPHONE_CALL);
     SoftphoneCallView* screen = callScreen();
@@ -130,35 +128,30 @@ TEST_F(CallScreensOverGateway, TheCallScreenFollowsAWholeCallFromRingingToTheEnd
     screen = callScreen();
     EXPECT_FALSE(screen->btnAnswer()->isVisible());
     EXPECT_TRUE(screen->btnEndCall()->isVisible());
-    // The clock runs on the client's own time, second by second, from its first tick.
+    // The clock runs, second after second, from the state's own text before its first tick.
     EXPECT_EQ(screen->lblStatus()->text(), state(CallState::IN_CALL));
-    advance(SoftphoneCallView::CLOCK_PERIOD);
-    for (const char* shown : {"00:00", "00:01", "00:02", "00:03"}) {
-        EXPECT_EQ(screen->lblStatus()->text(), QLatin1String(shown));
-        advance(1000);
-    }
-    advance(60500);
-    EXPECT_EQ(screen->lblStatus()->text(), QStringLiteral("01:05"));
+    for (const char* shown : {"00:00", "00:01", "00:02"})
+        ASSERT_TRUE(waitUntil([&] { return screen->lblStatus()->text() == QLatin1String(shown); }, 2500)) << shown;
 
     tap(screen->btnHold());
     ASSERT_TRUE(waitUntil([&] { return stateOf(id) == CallState::LOCAL_HELD; }));
     EXPECT_TRUE(screen->btnRetrieve()->isVisible());
     EXPECT_EQ(screen->lblStatus()->text(), state(CallState::LOCAL_HELD));
-    advance(SoftphoneCallView::PRESS_GUARD_MILLISECONDS);
+    support::SoftphoneOnGateway::pump(SoftphoneCallView::PRESS_GUARD_MILLISECONDS + 50);
     tap(screen->btnRetrieve());
     ASSERT_TRUE(waitUntil([&] { return stateOf(id) == CallState::IN_CALL; }));
-    advance(SoftphoneCallView::CLOCK_PERIOD);
-    EXPECT_TRUE(QRegularExpression(QStringLiteral("^01:0\\d$")).match(screen->lblStatus()->text()).hasMatch())
-        << screen->lblStatus()->text().toStdString();
+    // Retrieved, the clock goes on from the call's start.
+    ASSERT_TRUE(waitUntil([&] {
+        return QRegularExpression(QStringLiteral("^00:0[3-9]$")).match(screen->lblStatus()->text()).hasMatch();
+    }, 3000)) << screen->lblStatus()->text().toStdString();
 
     // A second caller: answering holds the first; a tap on the first's row switches back.
-    const QString second = sim.callUser(QStringLiteral("2002"));
+    const QString second = rig->gateway.callUser(QStringLiteral("2002"));
     ASSERT_TRUE(waitUntil([&] { return callScreen() && callScreen()->callList().size() == 2 && callScreen()->btnAnswer()->isVisible(); }));
     screen = callScreen();
     EXPECT_TRUE(screen->listCallSelection()->isVisible());
     tap(screen->btnAnswer());
     ASSERT_TRUE(waitUntil([&] { return stateOf(second) == CallState::IN_CALL && stateOf(id) == CallState::LOCAL_HELD; }));
-    advance(SoftphoneCallView::PRESS_GUARD_MILLISECONDS);
     platform::ItemRenderer* firstRow = nullptr;
     for (platform::ItemRenderer* r : callScreen()->listCallSelection()->renderersInView()) {
         auto* row = qobject_cast<SipCallItemRenderer*>(r);
@@ -172,10 +165,9 @@ TEST_F(CallScreensOverGateway, TheCallScreenFollowsAWholeCallFromRingingToTheEnd
     // The first ends here, the second at the far end: no call is left on the screen.
     tap(callScreen()->btnEndCall());
     ASSERT_TRUE(waitUntil([&] { return handler->CallCount() == 1; }));
-    sim.hangUp(second);
+    rig->gateway.hangUp(second);
     ASSERT_TRUE(waitUntil([&] { return !handler->HasCall(); }));
-    advance(Main::CALL_TAB_BACK_DELAY_MILLISECONDS);
-    EXPECT_EQ(selected(), Main::TAB_HOMEPAGE);
+    EXPECT_TRUE(waitUntil([&] { return selected() == Main::TAB_HOMEPAGE; }, 2000));
     EXPECT_EQ(received(), (QStringList{"Accept " + id, "Hold " + id, "Retrieve " + id, "Hold " + id, "Accept " + second,
                                        "Hold " + second, "Retrieve " + id, "HangUp " + id}));
 }
@@ -194,7 +186,7 @@ TEST_F(CallScreensOverGateway, TheBannerOnAnotherTabLeadsBackAndGoesWithTheLastC
     main->showHomepageTab();
     settle();
     ASSERT_TRUE(banner()->isVisible());
-    sim.hangUp(id);
+    rig->gateway.hangUp(id);
     ASSERT_TRUE(waitUntil([&] { return !handler->HasCall(); }));
     ASSERT_NE(banner(), nullptr);
     EXPECT_FALSE(banner()->isVisible());
