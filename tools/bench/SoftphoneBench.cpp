@@ -4,6 +4,7 @@
 // desktop's notification server. The whole facade runs (call handler, audio handler, call-display
 // handler, notification) on a private PulseAudio with a null sink and a private D-Bus with a
 // small notification server, so nothing of the machine's own sound or desktop is touched.
+#include "BenchLoop.h"
 #include "support/PrivatePulse.h"
 #include "support/FakeNotificationServer.h"
 #include "support/RecordingShell.h"
@@ -32,15 +33,8 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+using bench::median;
+using bench::pumpUntil;
 
 void BM_IncomingCallToRingAndNotification(benchmark::State& state) {
     support::PrivatePulse pulse;
@@ -137,11 +131,6 @@ void BM_IncomingCallToRingAndNotification(benchmark::State& state) {
             pumpUntil([] { return false; }, 300);  // the sink drains before the next call
             state.ResumeTiming();
         }
-        auto median = [](std::vector<double> v) {
-            if (v.empty()) return -1.0;
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
         state.counters["tone_ms_median"] = median(toneMs);
         state.counters["tone_ms_max"] = toneMs.empty() ? -1 : *std::max_element(toneMs.begin(), toneMs.end());
         state.counters["heard_on_monitor_ms_median"] = median(heardMs);

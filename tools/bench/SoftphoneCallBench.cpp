@@ -7,6 +7,7 @@
 // the bare libspeex floor: one encode and one decode of each 20 ms frame of the same minute.
 // Run each argument in a process of its own (--benchmark_filter=BM_SoftphoneTwoWayCall60s/1, then
 // /0): Qt picks its sound server once per process.
+#include "BenchLoop.h"
 #include "support/PrivatePulse.h"
 #include "platform/media/ToneAnalysis.h"
 #include "support/FakeQsvServer.h"
@@ -51,9 +52,7 @@ double cpuSeconds(clockid_t clock) {
     return ts.tv_sec + ts.tv_nsec / 1e9;
 }
 
-bool pumpUntil(const std::function<bool()>& done, int ms) {
-    return support::FakeQsvServer::waitUntil(done, ms);
-}
+using bench::pumpUntil;
 
 quint16 freePort() {
     QTcpServer probe;
