@@ -216,6 +216,8 @@ public:
 
 private:
     void createTabs();
+    // The window title and the tab labels, in the locale chain set now.
+    void readTexts();
     void onPreInitialize();
     void onInitialize();
     void onCreationComplete();
@@ -253,6 +255,7 @@ private:
     platform::Stage* _stage = nullptr;
     platform::TabbedViewNavigator* _tabbedNavigator = nullptr;
     NotificationViewNavigator* _tabHomepage = nullptr;
+    QList<QPair<NotificationViewNavigator*, QString>> _tabLabelKeys;
     NotificationViewNavigator* _tabContacts = nullptr;
     NotificationViewNavigator* _tabHistory = nullptr;
     NotificationViewNavigator* _tabChat = nullptr;
