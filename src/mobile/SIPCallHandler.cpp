@@ -88,18 +88,28 @@ SIPCallHandler::SIPCallHandler(ISoftphone& softphone, IAudio& audio, IConnection
             _clearCallsArmed = false;
             LogHelper::info(QStringLiteral("SIPCallHandler: the gateway stayed away; dropping {0} call(s)"), CallCount());
             // The dropped calls give their audio and the keep-awake back, as an ended call does.
-            if (HasCall()) {
+            const QList<SipCallPtr> dropped = _callList;
+            if (!dropped.isEmpty()) {
                 _currentAudioCallId = QStringLiteral("");
                 _softphone.resetRunningMode();
                 _audio.callStopped();
                 _softphone.toggleProximity(false);
             }
             resetCallState();
+            for (const SipCallPtr& c : dropped) {
+                c->setPhoneState(QString::fromLatin1(PhoneState::READY));
+                c->setDialOnAnswer(QString());
+                c->setCallEndState(CallState::CANCELLED);
+            }
             platform::EventDispatcher& events = _softphone.SoftphoneEventDispatcher();
             if (!_suppressConnectionError && events.hasEventListener(QString::fromLatin1(CONNECTION_ERROR))) {
                 retryConnection();
                 events.dispatchEvent(ErrorEvent(QString::fromLatin1(CONNECTION_ERROR), text("SoftphoneConnectionFailed")));
             }
+            // Each dropped call is announced as ended here, so that banners and screens stop
+            // showing it. After the connection error: the call screen stops listening on that
+            // error and shows its own message, which a refresh finding no call would pre-empt.
+            for (const SipCallPtr& c : dropped) raiseCallEvent(c->CallID(), CallState::CANCELLED);
         });
     });
     QObject::connect(_notReadyTimeout, &platform::Timer::timer, this,

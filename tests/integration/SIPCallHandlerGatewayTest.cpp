@@ -1,10 +1,13 @@
 #include "SIPCallHandler.h"
 
+#include "SimulatorProcess.h"
+
 #include "Preferences.h"
 #include "User.h"
 #include "WCF.h"
 #include "dto/ContactNumber.h"
 #include "enums/DestinationTypes.h"
+#include "events/ErrorEvent.h"
 #include "events/SipCallEvent.h"
 #include "events/TransferStates.h"
 #include "mediaGateway/CallState.h"
@@ -13,6 +16,7 @@
 #include "platform/rtmp/AudioPacketSource.h"
 #include "platform/rtmp/NetStream.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/RunningMode.h"
 #include "platform/ui/ResourceManager.h"
 #include "support/FakeGateway.h"
 #include "support/FakeQsvServer.h"
@@ -22,6 +26,7 @@
 #include "support/RecordingSoftphone.h"
 
 #include <QCoreApplication>
+#include <QElapsedTimer>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -35,6 +40,15 @@ public:
     void attached() override {}
     void detached() override {}
     void send(int n) { emit packetReady(QByteArray(1, char(0xB2)) + QByteArray::number(n), 20, 0); }
+};
+
+// Gives the keep-awake back as the facade does, so that a test sees it released.
+class KeepAwakeSoftphone : public support::RecordingSoftphone {
+public:
+    void resetRunningMode() override {
+        support::RecordingSoftphone::resetRunningMode();
+        platform::RunningMode::setKeepAwake(false);
+    }
 };
 
 // The call handler and the client's real media-gateway connection against the simulator's
@@ -70,6 +84,8 @@ protected:
         });
     }
     void TearDown() override {
+        platform::Clock::useReal();
+        platform::RunningMode::setKeepAwake(false);
         handler.reset();
         connection.reset();
         User::setCurrentUser(nullptr);
@@ -83,6 +99,10 @@ protected:
         handler->initialise(&Preferences::GetCurrentPreferences(QStringLiteral("test")));
         ASSERT_TRUE(waitUntil([&] { return handler->isConnected() && handler->isReady(); }));
     }
+    static Preferences& prefs() { return Preferences::GetCurrentPreferences(QStringLiteral("test")); }
+    static QString text(const char* key) {
+        return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
+    }
     int stateOf(const QString& id) {
         SipCallPtr c = handler->findCall(id);
         return c ? c->State() : -1;
@@ -90,7 +110,7 @@ protected:
 
     support::FakeGateway gateway;
     support::RecordingShell shell;
-    support::RecordingSoftphone softphone;
+    KeepAwakeSoftphone softphone;
     support::RecordingAudio audio;
     support::RecordingDisplayHandler display;
     std::unique_ptr<ConnectionManager> connection;
@@ -252,6 +272,150 @@ TEST_F(SIPCallHandlerGatewayTest, TheGatewayKeepAliveFollowsTheConfiguredPeriod)
     platform::Clock::advance(10000);
     ASSERT_TRUE(waitUntil([&] { return gateway.keepAlives() == 2; }));
     platform::Clock::useReal();
+}
+
+// How the gateway stays away: it stops listening, or it takes connections and rejects every
+// softphone's connect.
+enum class Outage { Down, Refusing };
+
+class GatewayOutage : public SIPCallHandlerGatewayTest, public ::testing::WithParamInterface<Outage> {};
+
+TEST_P(GatewayOutage, CallsAreDroppedAfterTheRetentionWithTheirAudioAndAnnouncedAsEnded) {
+    prefs().SoftphoneCallRetentionMilliseconds = 1500;
+    startRegistered();
+    handler->call(QStringLiteral("2999"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g1") == CallState::IN_CALL && audio.log.contains("callStarted spk-g1 mic-g1"); }));
+    EXPECT_TRUE(platform::RunningMode::keepAwake());
+    int errors = 0;
+    softphone.addEventListener(QString::fromLatin1(SIPCallHandler::CONNECTION_ERROR), [&](platform::Event&) { ++errors; });
+    events.clear();
+    audio.log.clear();
+    const qsizetype attemptsBefore = gateway.connectAttempts().size();
+
+    QElapsedTimer outage;
+    outage.start();
+    if (GetParam() == Outage::Down) {
+        gateway.stop();
+    } else {
+        gateway.setRefusing(true);
+        gateway.dropLinks();
+    }
+    ASSERT_TRUE(waitUntil([&] { return !handler->isConnected(); }));
+    EXPECT_EQ(handler->CallCount(), 1);  // kept while it reconnects
+    EXPECT_FALSE(platform::RunningMode::keepAwake());
+
+    ASSERT_TRUE(waitUntil([&] { return !handler->HasCall(); }, 6000));
+    const qsizetype attemptsAtDrop = gateway.connectAttempts().size();
+    EXPECT_GE(outage.elapsed(), 1500);
+    EXPECT_EQ(events, QStringList{"g1:150"});  // announced once as ended
+    EXPECT_TRUE(audio.log.contains("callStopped"));
+    EXPECT_FALSE(platform::RunningMode::keepAwake());
+    EXPECT_EQ(errors, 1);
+    EXPECT_EQ(gateway.connectedClients(), 0);
+
+    if (GetParam() == Outage::Refusing) {
+        // The quick attempts of the outage reached the gateway, never closer than their 100 ms
+        // (real time: the later steps of the back-off are checked on the virtual clock below).
+        // The last one may be the retention's own attempt, which keeps no spacing.
+        const QList<qint64> attempts = gateway.connectAttempts().mid(attemptsBefore, attemptsAtDrop - attemptsBefore);
+        EXPECT_GE(attempts.size(), 5);
+        EXPECT_LE(attempts.size(), 16);
+        for (qsizetype i = 1; i + 1 < attempts.size(); ++i) EXPECT_GE(attempts[i] - attempts[i - 1], 95) << i;
+        gateway.setRefusing(false);
+    } else {
+        QString error;
+        ASSERT_TRUE(gateway.restart(&error)) << error.toStdString();
+    }
+    // The gateway back: the next connect registers again, with no call left over.
+    handler->connect();
+    ASSERT_TRUE(waitUntil([&] { return handler->isConnected() && handler->isReady(); }));
+    EXPECT_FALSE(handler->HasCall());
+    EXPECT_EQ(events, QStringList{"g1:150"});
+}
+
+INSTANTIATE_TEST_SUITE_P(Stays, GatewayOutage, ::testing::Values(Outage::Down, Outage::Refusing),
+                         [](const ::testing::TestParamInfo<Outage>& info) {
+                             return info.param == Outage::Down ? std::string("Down") : std::string("Refusing");
+                         });
+
+TEST_F(SIPCallHandlerGatewayTest, ReconnectAttemptsReachTheGatewayOnTheBackOffSchedule) {
+    // The attempts travel over real loopback RTMP; the handler's timers run on the virtual clock,
+    // which stands still while an attempt travels, so the moments the gateway reads show the
+    // schedule itself, to its last 256 s steps, in a second or two of real time.
+    platform::Clock::useVirtual();
+    prefs().SoftphoneCallRetentionMilliseconds = 100000000;
+    startRegistered();
+    handler->call(QStringLiteral("2999"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("g1") == CallState::IN_CALL; }));
+    gateway.setRefusing(true);
+    gateway.dropLinks();
+    const QString reconnecting = text("Softphone_Reconnecting");
+    ASSERT_TRUE(waitUntil([&] { return !handler->isConnected() && softphone.StatusText() == reconnecting; }));
+
+    QList<qint64> expected;
+    for (int i = 0; i < 50; ++i) expected << 100;
+    for (qint64 d = 2000; d <= 256000; d *= 2) expected << d;
+    expected << 256000 << 256000;
+    QList<qint64> gaps;
+    qsizetype seen = gateway.connectAttempts().size();
+    qint64 last = platform::Clock::nowMs();
+    for (qsizetype i = 0; i < expected.size(); ++i) {
+        platform::Clock::advance(expected[i] - 1);
+        // An attempt sets "connecting" the moment it starts.
+        ASSERT_EQ(softphone.StatusText(), reconnecting) << "attempt " << i << " started early";
+        platform::Clock::advance(1);
+        ASSERT_TRUE(waitUntil([&] { return gateway.connectAttempts().size() == seen + 1 && softphone.StatusText() == reconnecting; }))
+            << "attempt " << i << " never reached the gateway";
+        ++seen;
+        gaps << gateway.connectAttempts().last() - last;
+        last = gateway.connectAttempts().last();
+    }
+    EXPECT_EQ(gaps, expected);
+    EXPECT_EQ(handler->CallCount(), 1);
+    EXPECT_EQ(gateway.connectedClients(), 0);
+}
+
+TEST_F(SIPCallHandlerGatewayTest, TheSimulatorsControlLinesDriveItsColleagues) {
+    // The qsv-sim program itself, its gateway on a free port of its own.
+    SimulatorProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.start({}, &error)) << error.toStdString();
+    ASSERT_NE(sim.gatewayPort(), 0);
+    EXPECT_EQ(sim.command(QStringLiteral("call 2001")), "error no softphone is registered");
+    prefs().SipPort = QStringLiteral("%1/SIPGateway").arg(sim.gatewayPort());
+    startRegistered();
+
+    EXPECT_EQ(sim.command(QStringLiteral("call 2001")), "ok call i1");
+    ASSERT_TRUE(waitUntil([&] {
+        SipCallPtr c = handler->findCall(QStringLiteral("i1"));
+        return c && c->State() == CallState::RINGING && c->DisplayName() == QLatin1String("Alex Morgan");
+    }));
+    EXPECT_EQ(sim.command(QStringLiteral("calls")), "ok i1:30:2001");
+    handler->answer(QStringLiteral("i1"));
+    ASSERT_TRUE(waitUntil([&] { return stateOf("i1") == CallState::IN_CALL; }));
+    EXPECT_EQ(sim.command(QStringLiteral("calls")), "ok i1:120:2001");
+    EXPECT_EQ(sim.command(QStringLiteral("hangup")), "ok hangup i1");
+    ASSERT_TRUE(waitUntil([&] { return !handler->HasCall() && events.contains("i1:130"); }));
+
+    EXPECT_EQ(sim.command(QStringLiteral("colleague 2001 busy")), "ok");
+    handler->call(QStringLiteral("2001"));
+    ASSERT_TRUE(waitUntil([&] { return events.contains("g2:160"); }));
+    EXPECT_FALSE(handler->HasCall());
+
+    EXPECT_EQ(sim.command(QStringLiteral("call 2999")), "ok call i3");
+    ASSERT_TRUE(waitUntil([&] { return stateOf("i3") == CallState::RINGING; }));
+    EXPECT_EQ(sim.command(QStringLiteral("hangup i3")), "ok hangup i3");
+    ASSERT_TRUE(waitUntil([&] { return !handler->HasCall() && events.contains("i3:130"); }));
+    EXPECT_EQ(sim.command(QStringLiteral("hangup i3")), "error no call i3");
+
+    // The gateway away and back, on the same port.
+    const QString status = QStringLiteral("ok gateway port=%1 %2").arg(sim.gatewayPort());
+    EXPECT_TRUE(sim.command(QStringLiteral("gateway down")).startsWith(status.arg(QStringLiteral("down"))));
+    ASSERT_TRUE(waitUntil([&] { return !handler->isConnected(); }));
+    EXPECT_TRUE(sim.command(QStringLiteral("gateway up")).startsWith(status.arg(QStringLiteral("up"))));
+    handler->connect();
+    ASSERT_TRUE(waitUntil([&] { return handler->isConnected() && handler->isReady(); }));
+    EXPECT_EQ(sim.command(QStringLiteral("gateway")), status.arg(QStringLiteral("up")) + " softphones=1 calls=0 connects=2");
 }
 
 } // namespace

@@ -14,7 +14,15 @@ bool SimulatorProcess::start(const QStringList& extraArguments, QString* error) 
     _process.setProcessChannelMode(QProcess::MergedChannels);
     _process.start(QStringLiteral(QSVSIM_EXECUTABLE), arguments);
     QByteArray line;
+    static const QByteArray gatewayLine = "qsv-sim: media gateway on rtmp://";
     while (readLine(&line, 15000)) {
+        if (line.startsWith(gatewayLine)) {
+            // rtmp://ADDRESS:PORT/SIPGateway
+            const QByteArray rest = line.mid(gatewayLine.size());
+            const qsizetype colon = rest.indexOf(':');
+            const qsizetype slash = rest.indexOf('/', colon);
+            if (colon > 0 && slash > colon) _gatewayPort = quint16(rest.mid(colon + 1, slash - colon - 1).toUInt());
+        }
         if (line.startsWith("READY ")) {
             _port = quint16(line.mid(6).trimmed().toUInt());
             return _port != 0;

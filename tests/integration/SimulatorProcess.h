@@ -18,6 +18,8 @@ public:
     bool start(const QStringList& extraArguments = {}, QString* error = nullptr);
     void stop();
     quint16 port() const { return _port; }
+    // The media gateway's port, as its start-up line names it.
+    quint16 gatewayPort() const { return _gatewayPort; }
 
     // Sends one control line and returns its answer line ("ok ..." or "error ..."), empty on time-out.
     QString command(const QString& line, int timeoutMs = 5000);
@@ -32,4 +34,5 @@ private:
     QByteArray _output;
     qsizetype _consumed = 0;
     quint16 _port = 0;
+    quint16 _gatewayPort = 0;
 };

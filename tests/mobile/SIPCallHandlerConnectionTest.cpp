@@ -4,6 +4,7 @@
 #include "logging/LogHelper.h"
 #include "mediaGateway/ConnectionEvent.h"
 #include "mediaGateway/ConnectionState.h"
+#include "mediaGateway/PhoneState.h"
 #include "platform/runtime/Storage.h"
 
 #include <QFile>
@@ -163,16 +164,23 @@ TEST_F(Connection, AttemptsBackOffAfterFiftyQuickOnes) {
     EXPECT_EQ(calls(), QStringList{"c1:120"});
 }
 
-TEST_F(Connection, CallsAreDroppedAfterTheRetentionWithTheirAudio) {
+TEST_F(Connection, CallsAreDroppedAfterTheRetentionWithTheirAudioAndAnnouncedAsEnded) {
     start();
     incomingInCall(QStringLiteral("c1"));
     handler->OnInCall(QStringLiteral("mic-1"), QStringLiteral("spk-1"));
+    incomingInCall(QStringLiteral("c2"));
+    const QList<SipCallPtr> before = handler->CallList();
     int errors = 0;
     QString errorText;
+    QStringList eventsAtError;
+    QStringList callsSeenByEvents;
     softphone.addEventListener(QString::fromLatin1(SIPCallHandler::CONNECTION_ERROR), [&](platform::Event& e) {
         ++errors;
         errorText = static_cast<ErrorEvent&>(e).text();
+        eventsAtError = events;
     });
+    softphone.addEventListener(QString::fromLatin1(SipCallEvent::CALL_STATE_CHANGED),
+                               [&](platform::Event&) { callsSeenByEvents << QString::number(handler->CallCount()); });
     events.clear();
     audio.log.clear();
     gateway.autoFail = true;
@@ -181,16 +189,27 @@ TEST_F(Connection, CallsAreDroppedAfterTheRetentionWithTheirAudio) {
     gateway.drop();  // a further drop does not restart the retention
     const int attemptsBefore = int(gateway.connects.size());
     advance(4999);
-    EXPECT_EQ(calls(), QStringList{"c1:120"});
+    EXPECT_EQ(calls(), (QStringList{"c1:120", "c2:120"}));
+    EXPECT_TRUE(events.isEmpty());
     advance(1);
     EXPECT_TRUE(calls().isEmpty());
     EXPECT_EQ(handler->CurrentCall(), nullptr);
-    EXPECT_TRUE(events.isEmpty());  // dropped without call events
+    // Each dropped call is announced once as ended from here, after the list is empty and after
+    // the connection error (the call screen shows its message on that error).
+    EXPECT_EQ(events, (QStringList{"c1:150", "c2:150"}));
+    EXPECT_EQ(callsSeenByEvents, (QStringList{"0", "0"}));
+    EXPECT_TRUE(eventsAtError.isEmpty());
+    for (const SipCallPtr& c : before) {
+        EXPECT_EQ(c->PhoneState(), QString::fromLatin1(PhoneState::READY));
+        EXPECT_EQ(c->CallEndState(), CallState::CANCELLED);
+    }
     EXPECT_TRUE(audio.log.contains("callStopped"));
     EXPECT_GE(softphone.runningModeResets, 1);
     EXPECT_EQ(errors, 1);
     EXPECT_EQ(errorText, text("SoftphoneConnectionFailed"));
     EXPECT_GT(gateway.connects.size(), attemptsBefore);  // one more attempt went with the event
+    advance(60000);
+    EXPECT_EQ(events, (QStringList{"c1:150", "c2:150"}));  // announced once
 }
 
 TEST_F(Connection, ADropWithoutCallsWaitsForTheNextConnect) {

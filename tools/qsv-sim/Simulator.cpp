@@ -102,7 +102,11 @@ QString Simulator::command(const QString& line) {
     QStringList words = line.trimmed().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (words.isEmpty()) return QStringLiteral("error empty command");
     const QString verb = words.takeFirst().toLower();
-    if (verb == QLatin1String("help")) return QStringLiteral("ok\n") + usage();
+    if (verb == QLatin1String("help")) {
+        QString all = usage();
+        for (const auto& listener : _listeners) all += listener->usage();
+        return QStringLiteral("ok\n") + all;
+    }
     if (verb == QLatin1String("endpoints")) return QStringLiteral("ok ") + Endpoints::names().join(QLatin1Char(' '));
     if (verb == QLatin1String("status")) {
         QString out = QStringLiteral("ok port=%1 primary=%2").arg(port()).arg(_primary->isDown() ? "down" : "up");
@@ -153,6 +157,10 @@ QString Simulator::command(const QString& line) {
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("event")) return event(words);
+    for (const auto& listener : _listeners) {
+        const QString answer = listener->command(verb, words);
+        if (!answer.isNull()) return answer;
+    }
     return QStringLiteral("error unknown command %1 (see \"help\")").arg(verb);
 }
 

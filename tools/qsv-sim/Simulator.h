@@ -56,7 +56,7 @@ public:
     // From now on every push message goes to the push endpoint of a client on this machine.
     void deliverPushesTo(const QString& endpointPath);
 
-    // What the "help" command prints.
+    // The simulator's own control lines; "help" prints them and those of its listeners.
     static QString usage();
 
 Q_SIGNALS:

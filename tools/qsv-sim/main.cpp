@@ -30,7 +30,7 @@ int main(int argc, char* argv[]) {
 
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("A simulated QSV server on loopback. Control lines on standard input:\n") +
-                                     qsvsim::Simulator::usage());
+                                     qsvsim::Simulator::usage() + qsvsim::MediaGateway::controlLines());
     parser.addHelpOption();
     const QCommandLineOption port(QStringLiteral("port"), QStringLiteral("Port of both hosts (0: a free one)."),
                                   QStringLiteral("port"), QStringLiteral("8185"));
@@ -73,7 +73,9 @@ int main(int argc, char* argv[]) {
     }
 
     qsvsim::Simulator simulator(*seed);
-    simulator.addListener(std::make_unique<qsvsim::MediaGateway>(quint16(parser.value(gatewayPort).toUInt())));
+    auto gateway = std::make_unique<qsvsim::MediaGateway>(quint16(parser.value(gatewayPort).toUInt()));
+    const qsvsim::MediaGateway* gatewayShown = gateway.get();
+    simulator.addListener(std::move(gateway));
     QObject::connect(&simulator, &qsvsim::Simulator::pushPosted, [](const QString& type, const QByteArray& message) {
         say(QStringLiteral("push %1 %2").arg(type, QString::fromUtf8(message)));
     });
@@ -102,6 +104,7 @@ int main(int argc, char* argv[]) {
     QString hosts = QStringLiteral("https://%1:%2").arg(options.address).arg(simulator.port());
     if (!options.remoteAddress.isEmpty()) hosts += QStringLiteral(" and https://%1:%2").arg(options.remoteAddress).arg(simulator.port());
     say(QStringLiteral("qsv-sim: serving %1 on %2").arg(parser.value(data), hosts));
+    say(QStringLiteral("qsv-sim: %1 on %2").arg(gatewayShown->name(), gatewayShown->describe()));
     say(QStringLiteral("READY %1").arg(simulator.port()));
 
     // Control lines on standard input; at its end the simulator goes on serving.

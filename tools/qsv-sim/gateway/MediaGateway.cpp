@@ -3,11 +3,13 @@
 #include "platform/rtmp/RtmpCommand.h"
 #include "platform/rtmp/RtmpMessage.h"
 #include "platform/rtmp/RtmpServerConnection.h"
+#include "platform/runtime/Clock.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QTimer>
+#include <optional>
 
 namespace qsvsim {
 
@@ -33,7 +35,18 @@ bool MediaGateway::start(const QString& address, QString* error) {
         if (error) *error = QStringLiteral("media gateway: ") + _server.errorString();
         return false;
     }
+    // A free port once taken is kept: the gateway comes back where its clients look for it.
+    _port = _server.serverPort();
+    _address = QHostAddress(address);
     return true;
+}
+
+bool MediaGateway::restart(QString* error) {
+    if (_address.isNull()) {
+        if (error) *error = QStringLiteral("media gateway: never started");
+        return false;
+    }
+    return start(_address.toString(), error);
 }
 
 void MediaGateway::stop() {
@@ -71,6 +84,8 @@ void MediaGateway::accept() {
         Link* l = link.get();
         // Only a softphone of this application with its session and extension is let in.
         connection->acceptConnect = [this](const platform::rtmp::RtmpCommand& c) {
+            _connectAttempts.append(platform::Clock::nowMs());
+            if (_refusing) return false;
             const QString app = c.commandObject.toMap().value(QStringLiteral("app")).toString();
             if (app != QLatin1String(APPLICATION) || c.args.size() < 2) return false;
             const QString session = c.args.at(0).toString();
@@ -268,6 +283,108 @@ void MediaGateway::invoke(const QString& name, const QVariantList& args) {
             if (c.state == IN_CALL) end(c.id, COMPLETED, QStringLiteral("Handed off"));
     }
     // SendDigits, SetFailOverDevice and Close are only recorded.
+}
+
+namespace {
+
+const char* behaviourName(MediaGateway::Behaviour b) {
+    switch (b) {
+    case MediaGateway::Behaviour::Answers: return "answers";
+    case MediaGateway::Behaviour::RingsOut: return "rings-out";
+    case MediaGateway::Behaviour::Busy: return "busy";
+    case MediaGateway::Behaviour::Echo: return "echo";
+    }
+    return "answers";
+}
+
+} // namespace
+
+QString MediaGateway::controlLines() {
+    return QStringLiteral(
+        "  call FROM                        a colleague (FROM, e.g. 2001) calls the user's softphone\n"
+        "  hangup [CALL-ID]                 the far end hangs up that call (every call without an id)\n"
+        "  calls                            the gateway's calls as ID:STATE:NUMBER\n"
+        "  colleague NUMBER answers|rings-out|busy|echo [NAME...]\n"
+        "                                   how that extension takes the user's calls\n"
+        "  colleagues                       the extensions and how each takes a call\n"
+        "  gateway [down|refuse|up|drop]    its state; stop listening, reject every softphone,\n"
+        "                                   serve again, or close the softphones' links once\n");
+}
+
+QString MediaGateway::command(const QString& verb, const QStringList& words) {
+    if (verb == QLatin1String("call")) {
+        const QString from = words.value(0);
+        if (from.isEmpty() || words.size() > 1) return QStringLiteral("error say call FROM, e.g. call 2001");
+        if (connectedClients() == 0) return QStringLiteral("error no softphone is registered");
+        return QStringLiteral("ok call ") + callUser(from);
+    }
+    if (verb == QLatin1String("hangup")) {
+        QStringList ids;
+        if (words.isEmpty()) {
+            ids = _calls.keys();
+            ids.sort();
+        } else {
+            ids = words;
+        }
+        if (ids.isEmpty()) return QStringLiteral("error no call");
+        for (const QString& id : ids)
+            if (!_calls.contains(id)) return QStringLiteral("error no call %1").arg(id);
+        for (const QString& id : ids) hangUp(id);
+        return QStringLiteral("ok hangup ") + ids.join(QLatin1Char(' '));
+    }
+    if (verb == QLatin1String("calls")) {
+        QStringList ids = _calls.keys();
+        ids.sort();
+        QStringList out;
+        for (const QString& id : ids) out << QStringLiteral("%1:%2:%3").arg(id).arg(_calls[id].state).arg(_calls[id].remote);
+        return out.isEmpty() ? QStringLiteral("ok") : QStringLiteral("ok ") + out.join(QLatin1Char(' '));
+    }
+    if (verb == QLatin1String("colleagues")) {
+        QStringList numbers = colleagues.keys();
+        numbers.sort();
+        QStringList out;
+        for (const QString& n : numbers) out << n + QLatin1Char('=') + QLatin1String(behaviourName(colleagues[n].behaviour));
+        return out.isEmpty() ? QStringLiteral("ok") : QStringLiteral("ok ") + out.join(QLatin1Char(' '));
+    }
+    if (verb == QLatin1String("colleague")) {
+        const QString number = words.value(0);
+        const QString how = words.value(1);
+        std::optional<Behaviour> behaviour;
+        for (Behaviour b : {Behaviour::Answers, Behaviour::RingsOut, Behaviour::Busy, Behaviour::Echo})
+            if (how == QLatin1String(behaviourName(b))) behaviour = b;
+        if (number.isEmpty() || !behaviour)
+            return QStringLiteral("error say colleague NUMBER answers|rings-out|busy|echo [NAME...]");
+        Colleague& c = colleagues[number];
+        c.number = number;
+        c.behaviour = *behaviour;
+        if (words.size() > 2) c.name = words.mid(2).join(QLatin1Char(' '));
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("gateway")) {
+        const QString what = words.value(0);
+        if (words.size() > 1) return QStringLiteral("error say gateway [down|refuse|up|drop]");
+        if (what == QLatin1String("down")) {
+            stop();
+        } else if (what == QLatin1String("refuse")) {
+            _refusing = true;
+            dropLinks();
+        } else if (what == QLatin1String("up")) {
+            _refusing = false;
+            QString error;
+            if (!restart(&error)) return QStringLiteral("error ") + error;
+        } else if (what == QLatin1String("drop")) {
+            dropLinks();
+        } else if (!what.isEmpty()) {
+            return QStringLiteral("error say gateway [down|refuse|up|drop]");
+        }
+        return QStringLiteral("ok gateway port=%1 %2 softphones=%3 calls=%4 connects=%5")
+            .arg(port())
+            .arg(!listening() ? QStringLiteral("down") : _refusing ? QStringLiteral("refusing") : QStringLiteral("up"))
+            .arg(connectedClients())
+            .arg(_calls.size())
+            .arg(_connectAttempts.size());
+    }
+    return QString();
 }
 
 } // namespace qsvsim

@@ -3,6 +3,8 @@
 #include "qsv-sim/Listener.h"
 
 #include <QHash>
+#include <QHostAddress>
+#include <QList>
 #include <QObject>
 #include <QPointer>
 #include <QString>
@@ -59,7 +61,13 @@ public:
     bool start(const QString& address, QString* error) override;
     void stop() override;
     QString describe() const override;
-    quint16 port() const { return _server.serverPort(); }
+    // The gateway's control lines: colleagues calling the user, hanging up, how each colleague
+    // answers, the gateway going away and coming back.
+    QString command(const QString& verb, const QStringList& words) override;
+    QString usage() const override { return controlLines(); }
+    static QString controlLines();
+    // The port it listens on; after stop() the one it will listen on again.
+    quint16 port() const { return _server.isListening() ? _server.serverPort() : _port; }
     // "ADDRESS:PORT/SIPGateway", as the client's settings name it.
     QString address() const;
 
@@ -76,6 +84,15 @@ public:
     void hangUp(const QString& callId, const QString& reason = QStringLiteral("Hung up"));
     // Closes every client link at once, as a network failure would.
     void dropLinks();
+    // While refusing, the gateway still takes connections but rejects every softphone's connect,
+    // as a gateway that has lost its SIP side does.
+    void setRefusing(bool refusing) { _refusing = refusing; }
+    bool refusing() const { return _refusing; }
+    // Listens again on the address and port it had before stop(); false when it cannot.
+    bool restart(QString* error);
+    bool listening() const { return _server.isListening(); }
+    // When each softphone connect arrived (platform clock, ms), accepted or refused.
+    const QList<qint64>& connectAttempts() const { return _connectAttempts; }
     // Sends one callback to every connected softphone, with arguments exactly as given (tests of
     // bad input use it).
     void sendCallback(const QString& name, const QVariantList& args);
@@ -122,6 +139,9 @@ private:
     int _echoed = 0;
     QString _lastExtension;
     QString _lastSessionId;
+    QHostAddress _address;
+    bool _refusing = false;
+    QList<qint64> _connectAttempts;
 };
 
 } // namespace qsvsim
