@@ -42,6 +42,7 @@ public:
     static inline const QString BraskLogo = QStringLiteral(":/assets/icons/BraskLogo.svg");
     static inline const QString Dialpad_36 = QStringLiteral(":/assets/icons/Dialpad_36.svg");
     static inline const QString Dialpad_48 = QStringLiteral(":/assets/icons/Dialpad_48.svg");
+    static inline const QString Dialpad_64 = QStringLiteral(":/assets/icons/Dialpad_64.svg");
     static inline const QString SoftphoneError_36 = QStringLiteral(":/assets/icons/SoftphoneError_36.svg");
     static inline const QString SoftphoneError_48 = QStringLiteral(":/assets/icons/SoftphoneError_48.svg");
 };

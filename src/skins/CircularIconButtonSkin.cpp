@@ -16,6 +16,9 @@ CircularIconButtonSkin::CircularIconButtonSkin(QWidget* parent)
     _click->lower();
     _fill->setEllipse(true);
     _fill->setFillColor(QColor(0xEEF0F2));
+    // A long label (the transfer controls in Spanish or French) takes a second line rather than
+    // losing its end.
+    _label->setMaxDisplayedLines(2);
 }
 
 QRect CircularIconButtonSkin::circle() const { return _fill->geometry(); }
@@ -46,6 +49,8 @@ void CircularIconButtonSkin::updateDisplayList(int width, int height) {
         if (label) {
             const int y = ring + i.height() + ring + DesignMetrics::px(GAP);
             _label->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
+            // One line or two, the label starts just under the circle.
+            _label->setStyle(QStringLiteral("verticalAlign"), QStringLiteral("top"));
             _label->setGeometry(0, y, width, std::max(0, height - y));
         }
     } catch (const std::exception& e) {

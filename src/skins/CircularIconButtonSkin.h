@@ -9,7 +9,8 @@ class RectGraphic;
 // An icon button whose icon sits in a filled circle, with its label under it: the circle is as
 // wide as the icon's own picture plus 30 on each side, centred on the icon, and its top lies 30
 // above the icon. The icon is placed 30 below the skin's top so that the ring is not cut off by
-// the button's bounds. Pressed, the icon dims to 0.85.
+// the button's bounds. The label wraps to a second line when it is wider than the button.
+// Pressed, the icon dims to 0.85.
 class CircularIconButtonSkin : public IconButtonSkinBase {
     Q_OBJECT
 public:

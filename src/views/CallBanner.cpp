@@ -12,8 +12,6 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/ResourceManager.h"
 
-#include <QMouseEvent>
-#include <QPainter>
 #include <QtMath>
 #include <exception>
 
@@ -41,16 +39,10 @@ double CallBanner::pulseOpacity(int ms) {
 }
 
 CallBanner::CallBanner(QWidget* parent)
-    : UIComponent(parent), _container(new platform::UIComponent(this)), _lblMessage(new platform::Label(_container)) {
-    setObjectName(QStringLiteral("callBanner"));
-    setStyleName(QStringLiteral("callBanner"));
-    _container->setObjectName(QStringLiteral("container"));
-    _container->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _lblMessage->setObjectName(QStringLiteral("lblMessage"));
-    _lblMessage->setStyleName(QStringLiteral("callBannerText"));
-    _lblMessage->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
-    _lblMessage->setStyle(QStringLiteral("verticalAlign"), QStringLiteral("middle"));
-    _lblMessage->setMaxDisplayedLines(2);
+    : NotificationStrip(QStringLiteral("callBanner"), QStringLiteral("lblMessage"), QStringLiteral("callBannerText"),
+                        {QColor(0x2E8540), QColor(0x1F5E2C)}, parent) {
+    label()->setStyle(QStringLiteral("textAlign"), QStringLiteral("center"));
+    label()->setStyle(QStringLiteral("verticalAlign"), QStringLiteral("middle"));
     // Placement takes this; the first update settles it with the text and the pulse.
     const bool shown = callShown();
     setIncludeInLayout(shown);
@@ -125,36 +117,18 @@ void CallBanner::endPulse() {
 void CallBanner::setMessage(const QString& message) {
     if (message == _message) return;
     _message = message;
-    _lblMessage->setText(message);
+    label()->setText(message);
     emit MessageChanged();
 }
 
 void CallBanner::setPulseTime(int ms) {
     _pulseTime = ms;
-    _lblMessage->setAlpha(pulseOpacity(ms));
+    label()->setAlpha(pulseOpacity(ms));
 }
 
 QSize CallBanner::measure() const { return {0, DesignMetrics::px(HEIGHT)}; }
 
-void CallBanner::updateDisplayList(int width, int height) {
-    _container->setGeometry(0, 0, width, height);
-    const int pad = DesignMetrics::px(24);
-    _lblMessage->setGeometry(pad, 0, std::max(0, width - 2 * pad), height);
-}
-
-void CallBanner::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), styleColor(QStringLiteral("backgroundColor"), QColor(0x2E8540)));
-    p.fillRect(QRect(0, height() - DesignMetrics::px(2), width(), DesignMetrics::px(2)),
-               styleColor(QStringLiteral("borderColor"), QColor(0x1F5E2C)));
-}
-
-void CallBanner::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void CallBanner::mouseReleaseEvent(QMouseEvent* event) {
-    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) onTap();
-    event->accept();
-}
+void CallBanner::tapped(QMouseEvent*) { onTap(); }
 
 void CallBanner::onTap() {
     try {

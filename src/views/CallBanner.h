@@ -1,15 +1,10 @@
 #pragma once
 
-#include "platform/ui/UIComponent.h"
+#include "views/NotificationStrip.h"
 
 #include "platform/ui/Animation.h"
 
 #include <QPointer>
-
-namespace platform {
-
-class Label;
-} // namespace platform
 
 // The strip at the top of every screen but the call screen while a softphone call exists: it asks
 // the user back to the call, or, while a transfer waits for its destination, to choose one. A tap
@@ -19,7 +14,7 @@ class Label;
 // it is added and unsubscribes when it is removed, so a banner of a screen that left never
 // reacts and one whose screen comes back follows again. Every update while a call exists restarts
 // the label's pulse from full opacity; hiding ends it.
-class CallBanner : public platform::UIComponent {
+class CallBanner : public NotificationStrip {
     Q_OBJECT
     Q_PROPERTY(QString Message READ Message WRITE setMessage NOTIFY MessageChanged)
     Q_PROPERTY(int pulseTime READ pulseTime WRITE setPulseTime)
@@ -43,8 +38,7 @@ public:
     int pulseTime() const { return _pulseTime; }
     void setPulseTime(int ms);
 
-    platform::UIComponent* container() const { return _container; }
-    platform::Label* lblMessage() const { return _lblMessage; }
+    platform::Label* lblMessage() const { return label(); }
     platform::Animation* animation() const { return _animation; }
     bool isPulsing() const { return _pulsing; }
     bool isSubscribed() const { return _subscribed; }
@@ -54,10 +48,7 @@ Q_SIGNALS:
 
 protected:
     QSize measure() const override;
-    void updateDisplayList(int width, int height) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void tapped(QMouseEvent* event) override;
 
 private:
     void subscribe();
@@ -65,8 +56,6 @@ private:
     void onTap();
     void endPulse();
 
-    platform::UIComponent* _container;
-    platform::Label* _lblMessage;
     QString _message;
     QPointer<platform::Animation> _animation;
     int _pulseTime = PULSE_DURATION;

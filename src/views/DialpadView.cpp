@@ -35,8 +35,8 @@
 using platform::DesignMetrics;
 
 namespace {
-QString resource(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
+QString resource(const char* key, const QStringList& params = {}) {
+    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key), params);
 }
 ISIPCallHandler* callHandler() {
     ISoftphone* softphone = ISoftphone::Instance();
@@ -189,6 +189,11 @@ DialpadView::DialpadView()
     bottomRow->addWidget(_btnSoftphone);
     bottomRow->addWidget(_btnCall);
     bottomRow->addWidget(_btnTransfer);
+    // Holds the call control's place during a call, so the delete control keeps its column.
+    _callSpace = new platform::UIComponent;
+    _callSpace->setPercentWidth(100);
+    _callSpace->setVisible(false);
+    bottomRow->addWidget(_callSpace);
     bottomRow->addWidget(_btnDeleteHold);
     bottom->setFixedHeight(DesignMetrics::px(230));
     contentLayout()->addWidget(bottom);
@@ -257,10 +262,13 @@ void DialpadView::updateControls() {
     _btnSoftphone->setIncludeInLayout(softphoneDown);
     _softphoneSpace->setVisible(!softphoneDown);
     _softphoneSpace->setIncludeInLayout(!softphoneDown);
+    const bool middleEmpty = _btnCall->isHidden() && !transfer;
+    _callSpace->setVisible(middleEmpty);
+    _callSpace->setIncludeInLayout(middleEmpty);
     QString info;
     // While a transfer waits, the banner above already asks for the destination.
     if (!transfer && inCall()) {
-        if (const SipCallPtr current = callHandler()->CurrentCall()) info = resource("Dialpad_TonesTo").arg(current->DisplayName());
+        if (const SipCallPtr current = callHandler()->CurrentCall()) info = resource("Dialpad_TonesTo", {current->DisplayName()});
     }
     _lblInfo->setText(info);
 }

@@ -88,6 +88,7 @@ private:
     platform::Button* _btnDelete;
     ExtendedButton* _btnDeleteHold;
     platform::UIComponent* _softphoneSpace = nullptr;
+    platform::UIComponent* _callSpace = nullptr;
     QList<platform::Button*> _keypad;
     QPointer<platform::Timer> _reenableTimer;
     bool _subscribed = false;

@@ -10,14 +10,12 @@
 #include "platform/ui/MouseEvent.h"
 
 #include <QMouseEvent>
-#include <QPainter>
 #include "platform/ui/Stage.h"
 
 using platform::DesignMetrics;
 
 namespace {
 constexpr int STRIP_HEIGHT = 88;
-constexpr int TEXT_PADDING = 24;
 }
 
 QList<QPair<int, double>> ErrorNotification::keyFrames(Fade fade) {
@@ -32,16 +30,8 @@ QList<QPair<int, double>> ErrorNotification::keyFrames(Fade fade) {
 int ErrorNotification::duration(Fade fade) { return keyFrames(fade).last().first; }
 
 ErrorNotification::ErrorNotification(QWidget* parent)
-    : UIComponent(parent), _container(new platform::UIComponent(this)), _label(new platform::Label(_container)) {
-    setObjectName(QStringLiteral("errorNotification"));
-    setStyleName(QStringLiteral("errorNotification"));
-    _container->setObjectName(QStringLiteral("container"));
-    _label->setObjectName(QStringLiteral("lblError"));
-    _label->setStyleName(QStringLiteral("errorNotificationText"));
-    _label->setMaxDisplayedLines(2);
-    // The strip is tapped as a whole; the label must not take the press for itself.
-    _label->setAttribute(Qt::WA_TransparentForMouseEvents);
-    _container->setAttribute(Qt::WA_TransparentForMouseEvents);
+    : NotificationStrip(QStringLiteral("errorNotification"), QStringLiteral("lblError"),
+                        QStringLiteral("errorNotificationText"), {QColor(0xB3261E), QColor(0x7A1712)}, parent) {
     addEventListener(UIComponent::ADDED_TO_STAGE, [this](platform::Event&) { onAddedToStage(); }, this);
     addEventListener(UIComponent::REMOVED_FROM_STAGE, [this](platform::Event&) { onRemovedFromStage(); }, this);
     addEventListener(platform::MouseEvent::CLICK, [this](platform::Event&) { hide(); }, this);
@@ -49,9 +39,9 @@ ErrorNotification::ErrorNotification(QWidget* parent)
 }
 
 void ErrorNotification::setErrorMessage(const QString& text) {
-    if (text == _errorMessage && _label->text() == text) return;
+    if (text == _errorMessage && label()->text() == text) return;
     _errorMessage = text;
-    _label->setText(text);
+    label()->setText(text);
     Q_EMIT ErrorMessageChanged();
 }
 
@@ -168,24 +158,7 @@ QSize ErrorNotification::measure() const {
     return {parentWidget() ? parentWidget()->width() : DesignMetrics::px(750), DesignMetrics::px(STRIP_HEIGHT)};
 }
 
-void ErrorNotification::updateDisplayList(int width, int height) {
-    _container->setGeometry(0, 0, width, height);
-    const int pad = DesignMetrics::px(TEXT_PADDING);
-    _label->setGeometry(pad, 0, std::max(0, width - 2 * pad), height);
-}
-
-void ErrorNotification::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), styleColor(QStringLiteral("backgroundColor"), QColor(0xB3261E)));
-    p.fillRect(QRect(0, height() - DesignMetrics::px(2), width(), DesignMetrics::px(2)),
-               styleColor(QStringLiteral("borderColor"), QColor(0x7A1712)));
-}
-
-void ErrorNotification::mousePressEvent(QMouseEvent* event) { event->accept(); }
-
-void ErrorNotification::mouseReleaseEvent(QMouseEvent* event) {
-    event->accept();
-    if (!rect().contains(event->position().toPoint())) return;
+void ErrorNotification::tapped(QMouseEvent* event) {
     // A tap on the strip, as a button raises one.
     QPoint stagePos;
     if (platform::Stage* s = stage()) stagePos = mapTo(s, event->position().toPoint());

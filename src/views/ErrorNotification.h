@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/ui/UIComponent.h"
+#include "views/NotificationStrip.h"
 
 #include <QList>
 #include <QPair>
@@ -8,7 +8,6 @@
 
 namespace platform {
 class Animation;
-class Label;
 } // namespace platform
 
 // The strip at the top of every screen that tells the user that talking to the server failed.
@@ -19,7 +18,7 @@ class Label;
 //
 // It listens only while it is on the stage, so a screen that left the stage never reacts; a new
 // fade stops the running one instead of running beside it.
-class ErrorNotification : public platform::UIComponent {
+class ErrorNotification : public NotificationStrip {
     Q_OBJECT
     Q_PROPERTY(QString ErrorMessage READ ErrorMessage WRITE setErrorMessage NOTIFY ErrorMessageChanged)
     Q_PROPERTY(double fadeTime READ fadeTime WRITE setFadeTime)
@@ -40,8 +39,6 @@ public:
     // warning. A running fade stops, so its end does not take the warning away.
     void showWarning();
 
-    // The label inside the strip's box.
-    platform::Label* label() const { return _label; }
     bool isFading() const;
 
     double fadeTime() const { return _fadeTime; }
@@ -52,10 +49,7 @@ Q_SIGNALS:
 
 protected:
     QSize measure() const override;
-    void updateDisplayList(int width, int height) override;
-    void paintEvent(QPaintEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void mouseReleaseEvent(QMouseEvent* event) override;
+    void tapped(QMouseEvent* event) override;
 
 private:
     void delayHide();
@@ -67,8 +61,6 @@ private:
     void onCommunicationError(const QString& text);
 
     QString _errorMessage;
-    platform::UIComponent* _container;
-    platform::Label* _label;
     QPointer<platform::Animation> _fade;
     Fade _playing = Fade::Show;
     double _fadeTime = 0;

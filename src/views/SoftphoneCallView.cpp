@@ -151,7 +151,7 @@ SoftphoneCallView::SoftphoneCallView()
     };
     control(_btnMute, "btnMute", Icons::Mute_64, "SoftphoneCall_Mute", &SoftphoneCallView::btnToggleMute_click);
     control(_btnSpeaker, "btnSpeaker", Icons::Speaker_64, "SoftphoneCall_Speaker", &SoftphoneCallView::btnToggleSpeaker_click);
-    control(_btnKeypad, "btnKeypad", Icons::Dialpad_48, "SoftphoneCall_Keypad", &SoftphoneCallView::openDialpad);
+    control(_btnKeypad, "btnKeypad", Icons::Dialpad_64, "SoftphoneCall_Keypad", &SoftphoneCallView::openDialpad);
     control(_btnHold, "btnHold", Icons::Consult_64, "SoftphoneCall_Hold", &SoftphoneCallView::btnHold_click);
     control(_btnRetrieve, "btnRetrieve", Icons::Consult_64, "SoftphoneCall_Retrieve", &SoftphoneCallView::btnRetrieve_click);
     control(_btnTransfer, "btnTransfer", Icons::Transfer_64, "SoftphoneCall_Transfer", &SoftphoneCallView::btnTransfer_click);
@@ -168,7 +168,8 @@ SoftphoneCallView::SoftphoneCallView()
         auto* row = new platform::HorizontalLayout(w);
         row->setGap(DesignMetrics::px(16));
         for (platform::Button* b : buttons) row->addWidget(b);
-        w->setFixedHeight(DesignMetrics::px(180));
+        // Room for the circle and a label of two lines.
+        w->setFixedHeight(DesignMetrics::px(CONTROL_ROW_HEIGHT));
         grid->addWidget(w);
     };
     controlRow({_btnMute, _btnSpeaker, _btnKeypad});

@@ -33,6 +33,7 @@ public:
     static constexpr int SMALL_SCREEN_HEIGHT = 930;
     static constexpr int SMALL_ICON_SIZE = 180;
     static constexpr int ICON_SIZE = 240;
+    static constexpr int CONTROL_ROW_HEIGHT = 200;
 
     SoftphoneCallView();
     ~SoftphoneCallView() override;

@@ -138,6 +138,21 @@ TEST_F(Banner, FollowsEventsOnlyWhileOnTheStage) {
     b->deleteLater();
 }
 
+TEST_F(Banner, GoesWhenTheCallsAreDroppedAtTheEndOfAnOutage) {
+    callOnOtherTab();
+    ASSERT_TRUE(banner()->isVisible());
+    gateway.autoFail = true;
+    gateway.drop();
+    advance(1000);
+    EXPECT_TRUE(handler->HasCall());  // kept while the gateway may come back
+    EXPECT_TRUE(banner()->isVisible());
+    advance(9000);
+    ASSERT_FALSE(handler->HasCall());
+    ASSERT_NE(banner(), nullptr);
+    EXPECT_FALSE(banner()->isVisible());
+    EXPECT_FALSE(banner()->isPulsing());
+}
+
 TEST_F(Banner, TheCallScreenHasNone) {
     incoming(QStringLiteral("c1"), QStringLiteral("01632960123"));
     ASSERT_TRUE(activeIs<SoftphoneCallView>());

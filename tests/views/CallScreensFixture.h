@@ -9,6 +9,7 @@
 #include "User.h"
 #include "WCF.h"
 #include "audioManager/AudioManager.h"
+#include "components/ExtendedButton.h"
 #include "dto/ContactNumber.h"
 #include "enums/DestinationTypes.h"
 #include "enums/DiallingModes.h"
@@ -20,6 +21,7 @@
 #include "platform/ui/ResourceManager.h"
 #include "support/RecordingAudio.h"
 #include "support/RecordingConnectionManager.h"
+#include "views/DialpadView.h"
 #include "views/SoftphoneCallView.h"
 
 #include <QMouseEvent>
@@ -109,6 +111,26 @@ protected:
     static void tap(QWidget* w) {
         ASSERT_TRUE(w->isVisible()) << w->objectName().toStdString();
         QTest::mouseClick(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        settle();
+    }
+
+    // The dial pad as the shell opens it.
+    DialpadView* open(const QVariant& data = {}, NotificationViewNavigator* returnTab = nullptr) {
+        main->showDialerView(data, returnTab);
+        settle();
+        return qobject_cast<DialpadView*>(main->tabSoftphoneCall()->activeView());
+    }
+    // Taps the keys with these labels, one after the other.
+    static void press(DialpadView* pad, const QString& keys) {
+        for (const QChar k : keys)
+            for (platform::Button* b : pad->keypad())
+                if (b->label() == QString(k)) tap(b);
+    }
+    // Held past the press-and-hold time, then let go.
+    static void hold(QWidget* w) {
+        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
+        advance(ExtendedButton::PRESS_AND_HOLD_DELAY + 10);
+        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
         settle();
     }
 

@@ -20,9 +20,11 @@ protected:
         ASSERT_TRUE(shot.save(dir + QLatin1Char('/') + name));
     }
     DialpadView* pad() const { return qobject_cast<DialpadView*>(main->tabSoftphoneCall()->activeView()); }
+    // Answered as the gateway reports it: ANSWERED starts the call clock, IN_CALL follows.
     void up(const QString& id, const QString& from) {
         incoming(id, from);
         handler->answer(id);
+        report(id, CallState::ANSWERED);
         report(id, CallState::IN_CALL);
     }
 };
@@ -42,6 +44,7 @@ TEST_F(CallScreenshots, CallScreenRingingConnectedHeldAndWithTwoCalls) {
     incoming(QStringLiteral("c1"), QStringLiteral("01632960123"));
     save(QStringLiteral("call_ringing.png"));
     handler->answer(QStringLiteral("c1"));
+    report(QStringLiteral("c1"), CallState::ANSWERED);
     report(QStringLiteral("c1"), CallState::IN_CALL);
     advance(125000);
     save(QStringLiteral("call_connected.png"));
@@ -50,6 +53,16 @@ TEST_F(CallScreenshots, CallScreenRingingConnectedHeldAndWithTwoCalls) {
     report(QStringLiteral("c1"), CallState::IN_CALL);
     incoming(QStringLiteral("c2"), QStringLiteral("2050"));
     save(QStringLiteral("call_two_calls.png"));
+    handler->answer(QStringLiteral("c2"));
+    report(QStringLiteral("c1"), CallState::LOCAL_HELD);
+    report(QStringLiteral("c2"), CallState::ANSWERED);
+    report(QStringLiteral("c2"), CallState::IN_CALL);
+    advance(7000);
+    save(QStringLiteral("call_two_calls_answered.png"));
+    callScreen()->openDialpad();
+    settle();
+    for (const QChar c : QStringLiteral("1234#")) pad()->btnKeypad_clickHandler(QString(c));
+    save(QStringLiteral("dialpad_in_call.png"));
 }
 
 TEST_F(CallScreenshots, BannerOnAnotherScreenAndTheTransferState) {
@@ -74,6 +87,15 @@ TEST_F(CallScreenshots, BannerOnAnotherScreenAndTheTransferState) {
     report(QStringLiteral("e1"), CallState::IN_CALL);
     main->showCallTab();
     save(QStringLiteral("transfer_call_screen.png"));
+    // The longest control labels are the Spanish and French ones.
+    for (const char* locale : {"es_MX", "fr_CA"}) {
+        platform::ResourceManager::Instance().setLocaleChain({QString::fromLatin1(locale), QStringLiteral("en_GB")});
+        main->showHomepageTab();
+        settle();
+        main->showCallTab();
+        save(QStringLiteral("transfer_call_screen_%1.png").arg(QLatin1String(locale)));
+    }
+    platform::ResourceManager::Instance().setLocaleChain({QStringLiteral("en_GB")});
 }
 
 } // namespace

@@ -12,28 +12,19 @@ namespace {
 
 class Dialpad : public CallScreensFixture {
 protected:
-    DialpadView* open(const QVariant& data = {}, NotificationViewNavigator* returnTab = nullptr) {
-        main->showDialerView(data, returnTab);
-        settle();
-        return qobject_cast<DialpadView*>(main->tabSoftphoneCall()->activeView());
-    }
-    void press(DialpadView* pad, const QString& keys) {
-        for (const QChar k : keys)
-            for (platform::Button* b : pad->keypad())
-                if (b->label() == QString(k)) tap(b);
-    }
-    // Held past the press-and-hold time, then let go.
-    static void hold(QWidget* w) {
-        QTest::mousePress(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-        advance(ExtendedButton::PRESS_AND_HOLD_DELAY + 10);
-        QTest::mouseRelease(w, Qt::LeftButton, Qt::NoModifier, w->rect().center());
-        settle();
-    }
     void inCall(const QString& id) {
         incoming(id, QStringLiteral("01632960123"));
         handler->answer(id);
         report(id, CallState::IN_CALL);
         gateway.commands.clear();
+    }
+    // The delete control stands under the right-hand column of keys, whatever else the row holds.
+    static void expectDeleteUnderTheRightKeys(DialpadView* pad) {
+        settle();
+        const QWidget* key = pad->keypad().at(2);
+        const QWidget* del = pad->btnDeleteHold();
+        ASSERT_TRUE(del->isVisible());
+        EXPECT_EQ(key->mapTo(pad, key->rect().center()).x(), del->mapTo(pad, del->rect().center()).x());
     }
     QStringList digitsSent() const {
         QStringList out;
@@ -47,6 +38,7 @@ TEST_F(Dialpad, KeysEnterTheirLabelsTheHoldKeyItsTooltipAndTheDeleteControlsShor
     DialpadView* pad = open();
     ASSERT_NE(pad, nullptr);
     EXPECT_EQ(pad->title(), text("Dialpad"));
+    expectDeleteUnderTheRightKeys(pad);
     ASSERT_EQ(pad->keypad().size(), 12);
     // The keys wear the keypad skin: the tooltip under the label, in upper case.
     auto* two = qobject_cast<KeypadButtonSkin*>(pad->keypad().at(1)->skin());
@@ -101,10 +93,12 @@ TEST_F(Dialpad, InACallEachPressSendsOneToneInOrderAndAHeldCallTakesNone) {
     auto* pad = qobject_cast<DialpadView*>(main->tabSoftphoneCall()->activeView());
     ASSERT_NE(pad, nullptr);
     EXPECT_FALSE(pad->btnCall()->isVisible());
+    expectDeleteUnderTheRightKeys(pad);
     press(pad, QStringLiteral("123#*9"));
     hold(pad->keypad().at(DialpadView::HOLD_KEY_INDEX));
     EXPECT_EQ(digitsSent(), (QStringList{"1", "2", "3", "#", "*", "9", "+"}));
     EXPECT_EQ(pad->number(), QStringLiteral("123#*9+"));
+    EXPECT_EQ(pad->lblInfo()->text(), QStringLiteral("Tones go to 01632960123"));
     // A fast burst: every press is a tone, none lost, none merged.
     gateway.commands.clear();
     for (int i = 0; i < 40; ++i) pad->btnKeypad_clickHandler(QString::number(i % 10));
@@ -132,6 +126,7 @@ TEST_F(Dialpad, ATransferTakesTheTypedNumberThroughTheSoftphoneAndReturnsToTheCa
     DialpadView* pad = open({}, main->tabContacts());
     EXPECT_FALSE(pad->btnCall()->isVisible());
     EXPECT_TRUE(pad->btnTransfer()->isVisible());
+    expectDeleteUnderTheRightKeys(pad);
     tap(pad->btnTransfer());  // nothing typed: nothing happens
     EXPECT_TRUE(gateway.commands.isEmpty());
     press(pad, QStringLiteral("2050"));

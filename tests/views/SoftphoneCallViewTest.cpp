@@ -1,6 +1,7 @@
 #include "CallScreensFixture.h"
 
 #include "components/ContactIcon.h"
+#include "skins/IconButtonSkinBase.h"
 #include "platform/ui/DataGroup.h"
 #include "platform/ui/ItemRenderer.h"
 #include "platform/ui/Label.h"
@@ -167,6 +168,41 @@ TEST_F(CallScreen, TransferPressedTwiceStartsThenAbandonsAndCompleteJoinsTheCall
     gateway.commands.clear();
     tap(screen->btnCompleteTransfer());
     EXPECT_EQ(sent(), QStringList{QStringLiteral("TransferAnnounced c1")});
+}
+
+TEST_F(CallScreen, EveryControlShowsItsWholeLabelInsideTheScreenInEveryLocale) {
+    incoming(QStringLiteral("c1"), QStringLiteral("01632960123"));
+    handler->answer(QStringLiteral("c1"));
+    report(QStringLiteral("c1"), CallState::IN_CALL);
+    const auto check = [this](const char* when) {
+        for (const char* locale : {"en_GB", "en_US", "es_MX", "fr_CA"}) {
+            platform::ResourceManager::Instance().setLocaleChain({QString::fromLatin1(locale), QStringLiteral("en_GB")});
+            main->showHomepageTab();
+            settle();
+            main->showCallTab();
+            settle();
+            SoftphoneCallView* screen = callScreen();
+            ASSERT_NE(screen, nullptr);
+            int shown = 0;
+            for (platform::Button* b : screen->findChildren<platform::Button*>()) {
+                auto* skin = qobject_cast<IconButtonSkinBase*>(b->skin());
+                if (!b->isVisible() || !skin) continue;
+                ++shown;
+                const QRect box(b->mapTo(screen, QPoint(0, 0)), b->size());
+                EXPECT_FALSE(skin->labelDisplay()->isTruncated()) << when << ' ' << locale << ' ' << b->label().toStdString();
+                EXPECT_TRUE(screen->rect().contains(box)) << when << ' ' << locale << ' ' << b->label().toStdString();
+            }
+            EXPECT_EQ(shown, 6) << when << ' ' << locale;
+        }
+        platform::ResourceManager::Instance().setLocaleChain({QStringLiteral("en_GB")});
+    };
+    check("in a call");
+    tap(callScreen()->btnTransfer());
+    report(QStringLiteral("c1"), CallState::LOCAL_HELD);
+    Softphone::Instance().call(QStringLiteral("2050"));
+    report(QStringLiteral("e1"), CallState::SETUP);
+    report(QStringLiteral("e1"), CallState::IN_CALL);
+    check("transferring");
 }
 
 TEST_F(CallScreen, TheConnectionLostPastTheRetentionAlertsAndTheScreenShowsNoCall) {

@@ -3,6 +3,7 @@
 // desktop's notification server. The whole facade runs (call handler, audio handler, call-display
 // handler, notification) on a private PulseAudio with a null sink and a private D-Bus with a
 // small notification server, so nothing of the machine's own sound or desktop is touched.
+#include "BenchLoop.h"
 #include "support/PrivatePulse.h"
 #include "support/FakeNotificationServer.h"
 #include "support/RecordingShell.h"
@@ -29,15 +30,8 @@
 
 namespace {
 
-bool pumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 1);
-    }
-    return true;
-}
+using bench::median;
+using bench::pumpUntil;
 
 void BM_IncomingCallToRingAndNotification(benchmark::State& state) {
     support::PrivatePulse pulse;
@@ -105,11 +99,6 @@ void BM_IncomingCallToRingAndNotification(benchmark::State& state) {
             pumpUntil([&] { return !side->tonePlaying() && server.shown.isEmpty(); }, 5000);
             state.ResumeTiming();
         }
-        auto median = [](std::vector<double> v) {
-            if (v.empty()) return -1.0;
-            std::sort(v.begin(), v.end());
-            return v[v.size() / 2];
-        };
         state.counters["tone_ms_median"] = median(toneMs);
         state.counters["tone_ms_max"] = toneMs.empty() ? -1 : *std::max_element(toneMs.begin(), toneMs.end());
         state.counters["notification_ms_median"] = median(notifiedMs);
