@@ -46,4 +46,9 @@ public:
     virtual void showHomepageTab(int transitionType = 0) { (void)transitionType; }
     // The one bridge to the audio-manager extension, made on first use.
     virtual AudioManager& NativeAudioManager();
+
+    // The bridge every service talks through: the installed shell's, or before there is a shell
+    // the one process-wide bridge (the same one a shell without its own hands out), so that the
+    // softphone's parts never hold two bridges at once.
+    static AudioManager& audioManager();
 };

@@ -3,6 +3,7 @@
 #include "AppShell.h"
 #include "ISIPCallHandler.h"
 #include "ISoftphone.h"
+#include "ServiceHelpers.h"
 #include "RingToneTypes.h"
 #include "WCF.h"
 #include "audioManager/AudioManager.h"
@@ -26,26 +27,8 @@ using platform::media::SoundMixer;
 
 namespace {
 
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
-
-// Runs body, logging what it throws under "Audio.<where>".
-template <typename F>
-void guarded(const char* where, F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        LogHelper::error(QStringLiteral("Audio.{0}: exception - {1}"), QString::fromLatin1(where), QString::fromUtf8(e.what()));
-    } catch (...) {
-        LogHelper::error(QStringLiteral("Audio.{0}: exception - unknown"), QString::fromLatin1(where));
-    }
-}
-
-AudioManager& fallbackBridge() {
-    static AudioManager* bridge = new AudioManager;  // outlives whatever talks to it at exit
-    return *bridge;
-}
+// Every entry point reached from outside logs what it throws under "Audio.<where>".
+void guarded(const char* where, const std::function<void()>& body) { runGuarded("Audio", where, body); }
 
 } // namespace
 
@@ -60,8 +43,7 @@ Audio::Audio(ISoftphone& owner, IConnectionManager* connection, QObject* parent)
 Audio::~Audio() = default;
 
 AudioManager& Audio::native() const {
-    if (AppShell* shell = AppShell::current()) return shell->NativeAudioManager();
-    return fallbackBridge();
+    return AppShell::audioManager();
 }
 
 const Preferences* Audio::appliedPreferences() const { return _owner.CurrentPreferences(); }
@@ -122,7 +104,7 @@ void Audio::onMicrophonePermissionChanged(platform::Event& event) {
         Preferences::SaveToPersistence(QStringLiteral("Audio"));
         _owner.initialise(true);
         if (AppShell* shell = AppShell::current())
-            shell->Alert(text("Softphone_MicrophonePermissionWarning"), 0, QString());
+            shell->Alert(resourceText("Softphone_MicrophonePermissionWarning"), 0, QString());
     });
 }
 
@@ -306,7 +288,7 @@ void Audio::connectAudioStreams(const QString& speakerStreamId, const QString& m
         bindMicrophoneStream(closeStreams);
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("Audio.connectAudioStreams: exception - {0}"), QString::fromUtf8(e.what()));
-        _owner.showAudioError(text("SoftphoneAudioError"));
+        _owner.showAudioError(resourceText("SoftphoneAudioError"));
     }
 }
 

@@ -6,6 +6,7 @@
 #include "ICallDisplayHandler.h"
 #include "ISIPCallHandler.h"
 #include "LocalNotifications.h"
+#include "ServiceHelpers.h"
 #include "VeltroTelephonyStates.h"
 #include "WCF.h"
 #include "audioManager/AudioManager.h"
@@ -43,25 +44,8 @@ std::optional<Softphone::Parts>& partsOverride() {
     return parts;
 }
 
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
-
-template <typename F>
-void guarded(const char* where, F&& body) {
-    try {
-        body();
-    } catch (const std::exception& e) {
-        LogHelper::error(QStringLiteral("Softphone.{0}: exception - {1}"), QString::fromLatin1(where), QString::fromUtf8(e.what()));
-    } catch (...) {
-        LogHelper::error(QStringLiteral("Softphone.{0}: exception - unknown"), QString::fromLatin1(where));
-    }
-}
-
-AudioManager& fallbackBridge() {
-    static AudioManager* bridge = new AudioManager;  // outlives whatever talks to it at exit
-    return *bridge;
-}
+// Every entry point reached from outside logs what it throws under "Softphone.<where>".
+void guarded(const char* where, const std::function<void()>& body) { runGuarded("Softphone", where, body); }
 
 } // namespace
 
@@ -128,8 +112,7 @@ Softphone::~Softphone() {
 }
 
 AudioManager& Softphone::native() const {
-    if (AppShell* shell = AppShell::current()) return shell->NativeAudioManager();
-    return fallbackBridge();
+    return AppShell::audioManager();
 }
 
 void Softphone::createHandlers() {
@@ -298,7 +281,7 @@ void Softphone::call(const QString& number, const QString& dialOnAnswer, Contact
         }
         if (!_sip) return;
         if (number == _sip->getSipExtension()) {
-            showAlertMessage(text("CannotCallYourself"), ALERT_CLOSE_MS);
+            showAlertMessage(resourceText("CannotCallYourself"), ALERT_CLOSE_MS);
             return;
         }
         if (_callHandler) _callHandler->makeCall(number, dialOnAnswer, contact);

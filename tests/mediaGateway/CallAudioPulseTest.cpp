@@ -1,7 +1,8 @@
 #include "RecordingGatewayClient.h"
-#include "platform/media/PrivatePulse.h"
 #include "platform/media/ToneAnalysis.h"
 #include "platform/rtmp/NginxRtmp.h"
+#include "support/PrivatePulse.h"
+#include "support/PulseRecorder.h"
 
 #include "mediaGateway/ConnectionManager.h"
 #include "mediaGateway/ConnectionManagerStreamRecord.h"
@@ -11,140 +12,187 @@
 #include "platform/media/SpeexPlayer.h"
 
 #include <iostream>
+#include <memory>
 
 #include <QFile>
 #include <QMediaDevices>
 #include <gtest/gtest.h>
 
 // A call's two audio streams on a real sound server: the parent starts a private PulseAudio and
-// runs the child in a fresh process pointed at it (Qt picks its audio server once per process).
+// runs the children in a fresh process pointed at it (Qt picks its audio server once per process).
 // The child plays a tone into the microphone's source, publishes the microphone through the
 // gateway classes to nginx, and has ffmpeg read it back; ffmpeg publishes another tone that the
-// speaker stream plays to the null sink, which parec records. Both tones are found by frequency.
+// speaker stream plays to a null sink, which parec records. Both tones are found by frequency.
 
-namespace {
-
-std::vector<qint16> readRaw(const QString& path, size_t skipSamples = 0) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray raw = f.readAll();
-    std::vector<qint16> pcm(static_cast<size_t>(raw.size() / 2));
-    std::memcpy(pcm.data(), raw.constData(), pcm.size() * 2);
-    if (pcm.size() <= skipSamples) return {};
-    return std::vector<qint16>(pcm.begin() + static_cast<std::ptrdiff_t>(skipSamples), pcm.end());
-}
-
-} // namespace
+using support::PrivatePulse;
+using support::PulseRecorder;
 
 TEST(CallAudio, MicrophoneAndSpeakerRunOnARealSoundServer) {
     PrivatePulse pulse;
     QString why;
     if (!pulse.start(&why)) GTEST_SKIP() << why.toStdString();
-    QProcessEnvironment env = pulse.environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // GStreamer keeps its plugin registry and element factories for the life of the process.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=CallAudioChild.DISABLED_BothStreams"), QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(100000)) << "child still running";
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    const auto run = pulse.runChild(QStringLiteral("CallAudioChild.DISABLED_*"), 110000);
+    EXPECT_TRUE(run.passed(2)) << run.output.toStdString();
 }
 
-TEST(CallAudioChild, DISABLED_BothStreams) {
-    if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "run by CallAudio";
-    ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
-    ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
-    NginxRtmp nginx;
-    QString why;
-    if (!nginx.start(&why)) GTEST_SKIP() << why.toStdString();
-    const QString ffmpegExe = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
-    if (ffmpegExe.isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
-    QTemporaryDir dir;
+namespace {
 
-    // The far end: ffmpeg publishes a 600 Hz tone as Speex.
-    QProcess farEnd;
-    farEnd.setProcessChannelMode(QProcess::MergedChannels);
-    farEnd.start(ffmpegExe, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
-                             QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
-                             ffmpegTone(600, 20), QStringLiteral("-c:a"),
-                             QStringLiteral("libspeex"), QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"),
-                             QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("flv"), nginx.url() + QStringLiteral("/in")});
-    // The user: a 900 Hz WAV played into the microphone's source.
-    const QString wav = dir.filePath(QStringLiteral("voice.wav"));
-    ASSERT_TRUE(writeNoisyToneWav(wav, 20000, 900, 16000));
-    QProcess voice;
-    voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
-    // What the speaker plays, recorded from the null sink.
-    const QString heard = dir.filePath(QStringLiteral("heard.raw"));
-    QProcess recorder;
-    recorder.setStandardOutputFile(heard);
-    recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("speaker.monitor"), QStringLiteral("--format=s16le"),
-                                            QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--raw")});
-    ASSERT_TRUE(farEnd.waitForStarted(5000) && voice.waitForStarted(5000) && recorder.waitForStarted(5000));
-    pumpUntil([] { return false; }, 800);
+class CallAudioChild : public ::testing::Test {
+protected:
+    void SetUp() override {
+        if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "run by CallAudio";
+        QString why;
+        ASSERT_TRUE(pulse.attach(&why)) << why.toStdString();
+        ASSERT_FALSE(QMediaDevices::audioInputs().isEmpty());
+        ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty());
+        if (!nginx.start(&why)) GTEST_SKIP() << why.toStdString();
+        ffmpegExe = QStandardPaths::findExecutable(QStringLiteral("ffmpeg"));
+        if (ffmpegExe.isEmpty()) GTEST_SKIP() << "ffmpeg is not installed";
 
-    // nginx-rtmp gives every connection the one stream id 1, so it cannot carry both streams on
-    // one link as the gateway does: the speaker and the microphone each get a link of their own.
-    RecordingGatewayClient receiver;
-    ConnectionManager speakerLink, microphoneLink;
-    for (ConnectionManager* m : {&speakerLink, &microphoneLink}) {
-        m->configureConnection(nullptr, &receiver, QStringLiteral("127.0.0.1:%1/live").arg(nginx.port()), 10000);
-        m->connect(QStringLiteral("session"), QStringLiteral("201"));
-        ASSERT_TRUE(pumpUntil([&] { return m->isConnected(); }, 10000)) << nginx.log().toStdString();
+        // The far end: ffmpeg publishes a 600 Hz tone as Speex.
+        farEnd.setProcessChannelMode(QProcess::MergedChannels);
+        farEnd.start(ffmpegExe, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-re"),
+                                 QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"), ffmpegTone(600, 30),
+                                 QStringLiteral("-c:a"), QStringLiteral("libspeex"), QStringLiteral("-ar"), QStringLiteral("16000"),
+                                 QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-f"), QStringLiteral("flv"),
+                                 nginx.url() + QStringLiteral("/in")});
+        // The user: a 900 Hz WAV played into the microphone's source.
+        const QString wav = dir.filePath(QStringLiteral("voice.wav"));
+        ASSERT_TRUE(writeNoisyToneWav(wav, 30000, 900, 16000));
+        voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QLatin1String(PrivatePulse::MicFeed), wav});
+        ASSERT_TRUE(farEnd.waitForStarted(5000) && voice.waitForStarted(5000));
     }
 
-    SpeakerReceiver speaker(&speakerLink);
-    MicrophoneSender sender(&microphoneLink);
-    platform::media::Microphone* mic = platform::media::Microphone::getEnhancedMicrophone();
-    ASSERT_NE(mic, nullptr);
-    mic->requestPermission();
-    ASSERT_TRUE(pumpUntil([&] { return !mic->muted(); }, 1000));
-    mic->setUseEchoSuppression(true);
-    speaker.play(QStringLiteral("1"), QStringLiteral("in"));
-    sender.publishMicrophoneOnStream(QStringLiteral("1"), mic, QStringLiteral("out"));
-    ASSERT_TRUE(pumpUntil([&] { return sender.streamState(QStringLiteral("1")) == QLatin1String("PublishingSuccess"); }, 5000))
-        << sender.streamState(QStringLiteral("1")).toStdString() << nginx.log().toStdString();
-    ASSERT_TRUE(pumpUntil([&] { return speaker.stream(QStringLiteral("1"))->isValid; }, 5000));
+    // Records the sink, then starts both streams of the call.
+    void startCall(const QString& recordedSink) {
+        recorder = std::make_unique<PulseRecorder>(dir.filePath(QStringLiteral("heard.raw")), recordedSink);
+        ASSERT_TRUE(recorder->recording());
+        pumpUntil([] { return false; }, 800);
+        // nginx-rtmp gives every connection the one stream id 1, so it cannot carry both streams
+        // on one link as the gateway does: the speaker and the microphone each get a link of their own.
+        for (ConnectionManager* m : {&speakerLink, &microphoneLink}) {
+            m->configureConnection(nullptr, &receiver, QStringLiteral("127.0.0.1:%1/live").arg(nginx.port()), 10000);
+            m->connect(QStringLiteral("session"), QStringLiteral("201"));
+            ASSERT_TRUE(pumpUntil([&] { return m->isConnected(); }, 10000)) << nginx.log().toStdString();
+        }
+        mic = platform::media::Microphone::getEnhancedMicrophone();
+        ASSERT_NE(mic, nullptr);
+        mic->requestPermission();
+        ASSERT_TRUE(pumpUntil([&] { return !mic->muted(); }, 1000));
+        mic->setUseEchoSuppression(true);
+        speaker.play(QStringLiteral("1"), QStringLiteral("in"));
+        sender.publishMicrophoneOnStream(QStringLiteral("1"), mic, QStringLiteral("out"));
+        ASSERT_TRUE(pumpUntil([&] { return sender.streamState(QStringLiteral("1")) == QLatin1String("PublishingSuccess"); }, 5000))
+            << sender.streamState(QStringLiteral("1")).toStdString() << nginx.log().toStdString();
+        ASSERT_TRUE(pumpUntil([&] { return speaker.stream(QStringLiteral("1"))->isValid; }, 5000));
+    }
 
-    // ffmpeg reads what the microphone publishes.
-    const QString sent = dir.filePath(QStringLiteral("sent.raw"));
-    QProcess reader;
-    reader.setProcessChannelMode(QProcess::MergedChannels);
-    reader.start(ffmpegExe, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"), QStringLiteral("-i"),
-                             nginx.url() + QStringLiteral("/out"), QStringLiteral("-t"), QStringLiteral("2"), QStringLiteral("-f"),
-                             QStringLiteral("s16le"), QStringLiteral("-ar"), QStringLiteral("16000"), QStringLiteral("-ac"),
-                             QStringLiteral("1"), QStringLiteral("-y"), sent});
-    ASSERT_TRUE(pumpUntil([&] { return reader.state() == QProcess::NotRunning; }, 20000));
+    // ffmpeg reads seconds of what the microphone publishes, while the event loop runs.
+    QProcess* readPublished(int seconds) {
+        reader.setProcessChannelMode(QProcess::MergedChannels);
+        reader.start(ffmpegExe, {QStringLiteral("-hide_banner"), QStringLiteral("-loglevel"), QStringLiteral("error"),
+                                 QStringLiteral("-rw_timeout"), QStringLiteral("5000000"), QStringLiteral("-i"),
+                                 nginx.url() + QStringLiteral("/out"), QStringLiteral("-t"), QString::number(seconds),
+                                 QStringLiteral("-f"), QStringLiteral("s16le"), QStringLiteral("-ar"), QStringLiteral("16000"),
+                                 QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-y"), sentPath()});
+        return &reader;
+    }
+    QString sentPath() const { return dir.filePath(QStringLiteral("sent.raw")); }
+
+    void endCall() {
+        speaker.close(QStringLiteral("1"));
+        sender.close(QStringLiteral("1"));
+        farEnd.kill();
+        voice.kill();
+        farEnd.waitForFinished(2000);
+        voice.waitForFinished(2000);
+    }
+
+    PrivatePulse pulse;
+    NginxRtmp nginx;
+    QString ffmpegExe;
+    QTemporaryDir dir;
+    QProcess farEnd, voice, reader;
+    std::unique_ptr<PulseRecorder> recorder;
+    RecordingGatewayClient receiver;
+    ConnectionManager speakerLink, microphoneLink;
+    SpeakerReceiver speaker{&speakerLink};
+    MicrophoneSender sender{&microphoneLink};
+    platform::media::Microphone* mic = nullptr;
+};
+
+int sourceOutputs(const PrivatePulse& pulse) {
+    QString out;
+    if (!pulse.pactl({QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("source-outputs")}, &out)) return -1;
+    return static_cast<int>(out.split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
+}
+
+} // namespace
+
+TEST_F(CallAudioChild, DISABLED_BothStreams) {
+    startCall(QLatin1String(PrivatePulse::Speaker));
+    QProcess* ffmpeg = readPublished(2);
+    ASSERT_TRUE(pumpUntil([&] { return ffmpeg->state() == QProcess::NotRunning; }, 20000));
     pumpUntil([] { return false; }, 500);
     auto* player = speaker.stream(QStringLiteral("1"))->stream->findChild<platform::media::SpeexPlayer*>();
     ASSERT_NE(player, nullptr);
     std::cout << "speaker: packets " << player->packetsReceived() << ", frames concealed " << player->framesConcealed()
               << ", last delay " << player->lastPlayoutDelayMs() << " ms" << std::endl;
-    recorder.terminate();
-    recorder.waitForFinished(3000);
-    speaker.close(QStringLiteral("1"));
-    sender.close(QStringLiteral("1"));
-    farEnd.kill();
-    voice.kill();
-    farEnd.waitForFinished(2000);
-    voice.waitForFinished(2000);
+    const std::vector<qint16> played = recorder->stop();
+    endCall();
 
-    const std::vector<qint16> published = readRaw(sent, 8000);
+    const std::vector<qint16> published = PulseRecorder::readRaw(sentPath(), 8000);
     ASSERT_GE(published.size(), 16000u) << reader.readAll().toStdString();
     EXPECT_NEAR(dominantFrequency(published, 16000), 900, 10);
     EXPECT_GT(rms(published), 500);
 
-    const std::vector<qint16> played = readRaw(heard);
     ASSERT_GE(played.size(), 32000u);
     const std::vector<qint16> lastSecond(played.end() - 16000, played.end());
-    std::string profile;  // the level of each 100 ms of the recording, to tell gaps from noise
-    for (size_t at = 0; at + 1600 <= played.size(); at += 1600)
-        profile += std::to_string(static_cast<int>(rms(std::vector<qint16>(played.begin() + at, played.begin() + at + 1600)))) + " ";
+    const std::string profile = support::levels(played);
     EXPECT_NEAR(dominantFrequency(lastSecond, 16000), 600, 10) << profile;
     EXPECT_GT(rms(lastSecond), 500) << profile;
+}
+
+TEST_F(CallAudioChild, DISABLED_DevicesPulledOutMidCall) {
+    // A second output, as a headset beside the loudspeaker: what is left when the first goes.
+    const QString spare = QStringLiteral("earpiece");
+    ASSERT_TRUE(pulse.addSink(spare));
+    startCall(spare);
+    QProcess* ffmpeg = readPublished(6);
+    pumpUntil([] { return false; }, 1500);
+
+    // The output the call plays to goes: the far end is heard on the one the system falls back to.
+    ASSERT_TRUE(pulse.pactl({QStringLiteral("set-default-sink"), spare}));
+    ASSERT_TRUE(pulse.removeSink(QLatin1String(PrivatePulse::Speaker)));
+    pumpUntil([] { return false; }, 2000);
+    const double afterOutputLoss = recorder->now();
+    // The microphone goes: the call goes on, its far end still heard.
+    ASSERT_TRUE(pulse.removeSource(QLatin1String(PrivatePulse::Mic)));
+    pumpUntil([] { return false; }, 2000);
+    ASSERT_TRUE(pumpUntil([&] { return ffmpeg->state() == QProcess::NotRunning; }, 20000));
+    EXPECT_TRUE(speaker.stream(QStringLiteral("1"))->isValid);
+    EXPECT_EQ(sender.streamState(QStringLiteral("1")), QStringLiteral("PublishingSuccess"));
+    const std::vector<qint16> played = recorder->stop();
+    const std::string profile = support::levels(played);
+    for (const auto& [from, what] : {std::pair{afterOutputLoss - 1.0, "after the output went"},
+                                     std::pair{double(played.size()) / PrivatePulse::Rate - 1.0, "after the microphone went"}}) {
+        const std::vector<qint16> second = support::slice(played, from, from + 1.0);
+        EXPECT_NEAR(dominantFrequency(second, 16000), 600, 10) << what << ": " << profile;
+        EXPECT_GT(rms(second), 500) << what << ": " << profile;
+    }
+    // The user's voice went out until the microphone went.
+    const std::vector<qint16> published = PulseRecorder::readRaw(sentPath(), 8000);
+    ASSERT_GE(published.size(), 16000u) << reader.readAll().toStdString();
+    EXPECT_NEAR(dominantFrequency(published, 16000), 900, 10);
+
+    // With no output left at all the call still ends cleanly, and nothing stays open.
+    voice.kill();
+    voice.waitForFinished(2000);
+    ASSERT_TRUE(pulse.removeSink(spare));
+    ASSERT_TRUE(pulse.removeSink(QLatin1String(PrivatePulse::MicFeed)));
+    pumpUntil([] { return false; }, 1000);
+    endCall();
+    pumpUntil([] { return false; }, 500);
+    EXPECT_EQ(pulse.sinkInputs(), 0);
+    EXPECT_EQ(sourceOutputs(pulse), 0);
 }

@@ -18,16 +18,6 @@ using platform::media::SoundMixer;
 
 namespace {
 
-// The audio handler with the dial-plan culture a test gives.
-class CultureAudio : public Audio {
-public:
-    using Audio::Audio;
-    QString culture = QStringLiteral("en-US");
-
-protected:
-    QString dialPlanCulture() const override { return culture; }
-};
-
 class AudioTest : public SoftphoneTest {
 protected:
     void SetUp() override {
@@ -162,4 +152,19 @@ TEST_F(AudioTest, TheOutputChooserAndTheExternalDeviceGoToTheAudioManager) {
     EXPECT_TRUE(audio->isDeviceConnected());
     audio->openAudioSelector();
     EXPECT_EQ(nativeCalls(QStringLiteral("outputDeviceSelection")).size(), 1);
+}
+
+TEST(AudioManagerBridge, EveryServiceReachesOneBridge) {
+    // Several shells may be installed over a test's life; each restores the one before it.
+    support::RecordingShell plain;  // a shell without a bridge of its own
+    AudioManager& shared = plain.NativeAudioManager();
+    EXPECT_EQ(&AppShell::audioManager(), &shared);
+    {
+        BridgeShell own;
+        EXPECT_EQ(&AppShell::audioManager(), &own.NativeAudioManager());
+        EXPECT_NE(&AppShell::audioManager(), &shared);
+    }
+    AppShell::setCurrent(nullptr);  // before there is a shell: still the one process-wide bridge
+    EXPECT_EQ(&AppShell::audioManager(), &shared);
+    AppShell::setCurrent(&plain);
 }

@@ -1,6 +1,7 @@
 #include "mobile/SoftphoneFixture.h"
-#include "platform/media/PrivatePulse.h"
 #include "platform/media/ToneAnalysis.h"
+#include "support/PrivatePulse.h"
+#include "support/PulseRecorder.h"
 #include "support/RecordingSoftphone.h"
 
 #include "Audio.h"
@@ -11,17 +12,16 @@
 #include "platform/ane/host/HostAudioManager.h"
 #include "platform/media/Microphone.h"
 #include "platform/media/SoundMixer.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Storage.h"
 
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QMediaDevices>
 #include <QTemporaryDir>
 #include <QThread>
-#include <cstring>
 #include <functional>
 #include <iostream>
 
@@ -34,10 +34,15 @@
 
 using platform::ane::host::HostAudioManager;
 using softphone_test::RecordingCallHandler;
+using support::PrivatePulse;
+using support::PulseRecorder;
+using support::levels;
+using support::onset;
+using support::slice;
 
 namespace {
 
-constexpr int RATE = 16000;
+constexpr int RATE = PrivatePulse::Rate;
 
 bool waitFor(const std::function<bool()>& done, int ms) {
     QElapsedTimer t;
@@ -51,63 +56,6 @@ bool waitFor(const std::function<bool()>& done, int ms) {
 }
 
 void pump(int ms) { waitFor([] { return false; }, ms); }
-
-std::vector<qint16> readRaw(const QString& path) {
-    QFile f(path);
-    if (!f.open(QIODevice::ReadOnly)) return {};
-    const QByteArray raw = f.readAll();
-    std::vector<qint16> pcm(static_cast<size_t>(raw.size() / 2));
-    std::memcpy(pcm.data(), raw.constData(), pcm.size() * 2);
-    return pcm;
-}
-
-std::vector<qint16> slice(const std::vector<qint16>& s, double fromSec, double toSec) {
-    const size_t a = std::min(s.size(), static_cast<size_t>(fromSec * RATE));
-    const size_t b = std::min(s.size(), static_cast<size_t>(toSec * RATE));
-    return std::vector<qint16>(s.begin() + static_cast<std::ptrdiff_t>(a), s.begin() + static_cast<std::ptrdiff_t>(b));
-}
-
-// Seconds from the start of the recording to the first 20 ms louder than a whisper.
-double onset(const std::vector<qint16>& s) {
-    for (size_t at = 0; at + 320 <= s.size(); at += 160)
-        if (rms(std::vector<qint16>(s.begin() + static_cast<std::ptrdiff_t>(at), s.begin() + static_cast<std::ptrdiff_t>(at + 320))) > 300)
-            return double(at) / RATE;
-    return -1;
-}
-
-// The level of each 100 ms, to tell a late start from a wrong tone in a failure message.
-std::string profile(const std::vector<qint16>& s) {
-    std::string out;
-    for (size_t at = 0; at + 1600 <= s.size(); at += 1600)
-        out += std::to_string(static_cast<int>(rms(std::vector<qint16>(s.begin() + static_cast<std::ptrdiff_t>(at),
-                                                                          s.begin() + static_cast<std::ptrdiff_t>(at + 1600))))) + " ";
-    return out;
-}
-
-// Records what the speaker sink plays while body runs.
-class Recorder {
-public:
-    explicit Recorder(const QString& path) : _path(path) {
-        _parec.setStandardOutputFile(path);
-        _parec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("speaker.monitor"), QStringLiteral("--format=s16le"),
-                                               QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"),
-                                               QStringLiteral("--raw"), QStringLiteral("--latency-msec=20")});
-        _parec.waitForStarted(5000);
-        // The sound server takes a while to start a recording: wait until samples arrive.
-        waitFor([&] { return QFileInfo(path).size() >= 3200; }, 5000);
-    }
-    // Seconds recorded so far.
-    double now() const { return QFileInfo(_path).size() / 2.0 / RATE; }
-    std::vector<qint16> stop() {
-        _parec.terminate();
-        _parec.waitForFinished(3000);
-        return readRaw(_path);
-    }
-
-private:
-    QString _path;
-    QProcess _parec;
-};
 
 class SoftphoneAudioChild : public ::testing::Test {
 protected:
@@ -125,7 +73,7 @@ protected:
         prefs().MicrophoneGain = 35;
         owner.preferences = &prefs();
         owner.handler = &sip;
-        audio = std::make_unique<Audio>(owner, &connection);
+        audio = std::make_unique<softphone_test::CultureAudio>(owner, &connection);
         audio->setSip(&sip);
         shell.NativeAudioManager();
         ASSERT_NE(side, nullptr);
@@ -143,7 +91,8 @@ protected:
 
     // Rings for ringMs, stops, records a little more; the recording from the first sound on.
     std::vector<qint16> ring(int direction, int ringMs, double* stoppedAt) {
-        Recorder rec(dir.filePath(QStringLiteral("heard.raw")));
+        PulseRecorder rec(dir.filePath(QStringLiteral("heard.raw")));
+        EXPECT_TRUE(rec.recording());
         const double startedAt = rec.now();
         audio->playRingtone(direction);
         pump(ringMs);
@@ -159,7 +108,7 @@ protected:
     support::RecordingSoftphone owner;
     RecordingCallHandler sip;
     ConnectionManager connection;
-    std::unique_ptr<Audio> audio;
+    std::unique_ptr<softphone_test::CultureAudio> audio;
 };
 
 } // namespace
@@ -168,20 +117,8 @@ TEST(SoftphoneAudioOnPulse, TonesAndMicrophoneOnARealSoundServer) {
     PrivatePulse pulse;
     QString why;
     if (!pulse.start(&why)) GTEST_SKIP() << why.toStdString();
-    QProcessEnvironment env = pulse.environment();
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // GStreamer keeps its plugin registry and element factories for the life of the process.
-    env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=SoftphoneAudioChild.DISABLED_*"), QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(110000)) << "child still running";
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_FALSE(output.contains(QStringLiteral("FAILED"))) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 4 tests"))) << output.toStdString();
+    const auto run = pulse.runChild(QStringLiteral("SoftphoneAudioChild.DISABLED_*"), 110000);
+    EXPECT_TRUE(run.passed(6)) << run.output.toStdString();
 }
 
 TEST_F(SoftphoneAudioChild, DISABLED_TheIncomingCallAlertSoundsUntilStopped) {
@@ -190,15 +127,15 @@ TEST_F(SoftphoneAudioChild, DISABLED_TheIncomingCallAlertSoundsUntilStopped) {
     const std::vector<qint16> heard = ring(CallDirection::Inbound, 5000, &stoppedAt);
     const double t0 = onset(heard);
     ASSERT_GE(t0, 0) << "nothing was heard";
-    SCOPED_TRACE("onset " + std::to_string(t0) + " s, stopped " + std::to_string(stoppedAt) + " s, levels " + profile(heard));
-    // The alert: 1000 Hz bursts, quiet at the end of the 2.4 s file, then the second cycle.
+    SCOPED_TRACE("onset " + std::to_string(t0) + " s, stopped " + std::to_string(stoppedAt) + " s, levels " + levels(heard));
+    // The alert: 1000 Hz bursts, quiet at the end of the 2.4 s file, then the file again from
+    // its start: two periods, each opening with its burst.
     EXPECT_NEAR(dominantFrequency(slice(heard, t0 + 0.05, t0 + 0.55), RATE), 1000, 10);
     EXPECT_LT(rms(slice(heard, t0 + 1.6, t0 + 2.3)), 150);
-    // Whether the player came round to a second cycle is reported, not asserted: on a loaded
-    // machine the media player's loop of this file does not always come round (see the report).
-    double loudest = 0;
-    for (double at = t0 + 2.45; at + 0.1 < stoppedAt; at += 0.05) loudest = std::max(loudest, rms(slice(heard, at, at + 0.1)));
-    std::cout << "incoming-call alert: second cycle " << (loudest > 1000 ? "heard" : "NOT heard") << std::endl;
+    const double t1 = onset(heard, t0 + 2.0);
+    ASSERT_GT(t1, 0) << "the alert did not come round";
+    EXPECT_NEAR(t1 - t0, 2.4, 0.15);
+    EXPECT_NEAR(dominantFrequency(slice(heard, t1 + 0.05, t1 + 0.55), RATE), 1000, 10);
     EXPECT_LT(rms(slice(heard, stoppedAt + 0.3, stoppedAt + 0.8)), 150) << "still sounding after the stop";
     EXPECT_FALSE(side->tonePlaying());
 }
@@ -217,14 +154,51 @@ TEST_F(SoftphoneAudioChild, DISABLED_CallWaitingAndBothRingBacksAreTheirOwnTones
         double stoppedAt = 0;
         const std::vector<qint16> heard = ring(c.direction, 1500, &stoppedAt);
         const double t0 = onset(heard);
-        ASSERT_GE(t0, 0) << c.what << ": nothing was heard " << profile(heard);
+        ASSERT_GE(t0, 0) << c.what << ": nothing was heard " << levels(heard);
         const double f = dominantFrequency(slice(heard, t0 + 0.03, t0 + 0.18), RATE, 300, 1500);
         EXPECT_TRUE(std::abs(f - c.low) <= 15 || std::abs(f - c.high) <= 15) << c.what << ": " << f << " Hz";
         EXPECT_LT(rms(slice(heard, stoppedAt + 0.3, stoppedAt + 0.8)), 150) << c.what << ": still sounding";
     }
 }
 
+TEST_F(SoftphoneAudioChild, DISABLED_TheUkRingBackHasItsTwoTonesAndCadence) {
+    audio->culture = QStringLiteral("en-GB");
+    double stoppedAt = 0;
+    const std::vector<qint16> heard = ring(CallDirection::Outbound, 3800, &stoppedAt);
+    const double t0 = onset(heard);
+    ASSERT_GE(t0, 0) << "nothing was heard";
+    SCOPED_TRACE("onset " + std::to_string(t0) + " s, levels " + levels(heard));
+    // 400 Hz and 450 Hz together, each far above the gap between them and either side.
+    const std::vector<qint16> burst = slice(heard, t0 + 0.05, t0 + 0.35);
+    const double between = tonePower(burst, RATE, 425), outside = std::max(tonePower(burst, RATE, 350), tonePower(burst, RATE, 500));
+    for (double f : {400.0, 450.0}) {
+        EXPECT_GT(tonePower(burst, RATE, f), 20 * between) << f << " Hz";
+        EXPECT_GT(tonePower(burst, RATE, f), 20 * outside) << f << " Hz";
+    }
+    // 0.4 s on, 0.2 s off, 0.4 s on, 2 s off, then round again.
+    struct Span {
+        double from, to;
+        bool on;
+    };
+    const Span cadence[] = {{0.05, 0.35, true}, {0.45, 0.55, false}, {0.65, 0.95, true}, {1.1, 2.9, false}};
+    for (const Span& span : cadence) {
+        const double level = rms(slice(heard, t0 + span.from, t0 + span.to));
+        if (span.on)
+            EXPECT_GT(level, 1000) << span.from << ".." << span.to << " s";
+        else
+            EXPECT_LT(level, 150) << span.from << ".." << span.to << " s";
+    }
+    const double t1 = onset(heard, t0 + 2.5);
+    ASSERT_GT(t1, 0) << "the ring-back did not come round";
+    EXPECT_NEAR(t1 - t0, 3.0, 0.15);
+    EXPECT_LT(rms(slice(heard, stoppedAt + 0.3, stoppedAt + 0.8)), 150) << "still sounding after the stop";
+}
+
 TEST_F(SoftphoneAudioChild, DISABLED_AMissingOrBrokenToneLeavesNothingPlaying) {
+    // Neither a missing file nor one that is no sound leaves anything playing or sounding.
+    PulseRecorder rec(dir.filePath(QStringLiteral("heard.raw")));
+    ASSERT_TRUE(rec.recording());
+    const double startedAt = rec.now();
     ASSERT_TRUE(QFile::remove(audioFile(QStringLiteral("ringback-US.mp3"))));
     audio->playRingtone(CallDirection::Outbound);
     EXPECT_FALSE(side->tonePlaying());
@@ -234,8 +208,57 @@ TEST_F(SoftphoneAudioChild, DISABLED_AMissingOrBrokenToneLeavesNothingPlaying) {
     junk.close();
     audio->playRingtone(CallDirection::Inbound);
     EXPECT_TRUE(waitFor([&] { return !side->tonePlaying(); }, 10000)) << "an undecodable tone kept playing";
+    EXPECT_FALSE(side->toneError().isEmpty());
+    pump(500);
     audio->stopRingTone();
     EXPECT_FALSE(side->tonePlaying());
+    const std::vector<qint16> heard = slice(rec.stop(), startedAt, 1e9);
+    EXPECT_LT(onset(heard), 0) << levels(heard);
+}
+
+TEST_F(SoftphoneAudioChild, DISABLED_TheRingToneOutputsPulledOut) {
+    PrivatePulse pulse;
+    QString why;
+    ASSERT_TRUE(pulse.attach(&why)) << why.toStdString();
+    const QString speaker = QLatin1String(PrivatePulse::Speaker), micfeed = QLatin1String(PrivatePulse::MicFeed);
+    auto outputs = [] { return QMediaDevices::audioOutputs().size(); };
+    sip.addRinging(QStringLiteral("7"), CallDirection::Inbound, 30);
+    audio->playRingtone(CallDirection::Inbound);
+    ASSERT_TRUE(waitFor([&] { return side->toneSounding(); }, 5000)) << side->toneError().toStdString();
+
+    // Its output goes: the tone rings on in the one the system falls back to.
+    ASSERT_TRUE(pulse.removeSink(speaker));
+    ASSERT_TRUE(waitFor([&] { return outputs() == 1; }, 5000));
+    pump(500);
+    EXPECT_TRUE(side->tonePlaying()) << side->toneError().toStdString();
+    EXPECT_EQ(pulse.sinkInputs(), 1);
+    // The last output goes: the tone stops itself and says so.
+    ASSERT_TRUE(pulse.removeSink(micfeed));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            platform::Clock::advance(20);  // the tone player's own checks run on the test's clock
+            return !side->tonePlaying();
+        },
+        5000))
+        << "a tone kept playing with no output";
+    EXPECT_FALSE(side->toneSounding());
+    audio->stopRingTone();
+    EXPECT_FALSE(side->tonePlaying());
+    // With no output a ring plays nothing; once one is back the next ring is heard on it.
+    ASSERT_TRUE(waitFor([&] { return outputs() == 0; }, 5000));
+    audio->playRingtone(CallDirection::Inbound);
+    EXPECT_FALSE(side->tonePlaying());
+    ASSERT_TRUE(pulse.addSink(speaker) && pulse.addSink(micfeed) &&
+                pulse.addSource(QLatin1String(PrivatePulse::Mic), micfeed) &&
+                pulse.pactl({QStringLiteral("set-default-sink"), speaker}) &&
+                pulse.pactl({QStringLiteral("set-default-source"), QLatin1String(PrivatePulse::Mic)}));
+    ASSERT_TRUE(waitFor([&] { return outputs() == 2 && QMediaDevices::defaultAudioOutput().id() == speaker.toUtf8(); }, 5000));
+    double stoppedAt = 0;
+    const std::vector<qint16> heard = ring(CallDirection::Inbound, 800, &stoppedAt);
+    const double t0 = onset(heard);
+    ASSERT_GE(t0, 0) << "nothing was heard on the new output";
+    EXPECT_NEAR(dominantFrequency(slice(heard, t0 + 0.05, t0 + 0.5), RATE), 1000, 10);
+    EXPECT_EQ(pulse.sinkInputs(), 0);
 }
 
 TEST_F(SoftphoneAudioChild, DISABLED_MuteSurvivesTheSpeakerAndUnmuteRestoresTheGain) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppShell.h"
+#include "Audio.h"
 #include "ICallDisplayHandler.h"
 #include "LocalNotifications.h"
 #include "Preferences.h"
@@ -77,6 +78,16 @@ public:
     void hold(const QString& id) override { log << QStringLiteral("hold ") + id; }
     void retrieve(const QString& id) override { log << QStringLiteral("retrieve ") + id; }
     void startAnnouncedTransfer(const QString& id) override { log << QStringLiteral("startAnnouncedTransfer ") + id; }
+};
+
+// The audio handler with the dial-plan culture a test gives.
+class CultureAudio : public Audio {
+public:
+    using Audio::Audio;
+    QString culture = QStringLiteral("en-US");
+
+protected:
+    QString dialPlanCulture() const override { return culture; }
 };
 
 class BridgeShell : public support::RecordingShell {

@@ -4,7 +4,7 @@
 // handler, notification) on a private PulseAudio with a null sink and a private D-Bus with a
 // small notification server, so nothing of the machine's own sound or desktop is touched.
 #include "BenchLoop.h"
-#include "platform/media/PrivatePulse.h"
+#include "support/PrivatePulse.h"
 #include "support/FakeNotificationServer.h"
 #include "support/RecordingShell.h"
 
@@ -34,7 +34,7 @@ using bench::median;
 using bench::pumpUntil;
 
 void BM_IncomingCallToRingAndNotification(benchmark::State& state) {
-    PrivatePulse pulse;
+    support::PrivatePulse pulse;
     QString why;
     if (!pulse.start(&why)) {
         state.SkipWithError(why.toUtf8().constData());

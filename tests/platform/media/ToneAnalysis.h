@@ -4,23 +4,31 @@
 #include <QFile>
 #include <QString>
 #include <QtGlobal>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <vector>
+
+// The Goertzel power of one frequency over the first n samples of a mono signal.
+inline double tonePower(const std::vector<qint16>& s, int rate, double f, size_t n = SIZE_MAX) {
+    n = std::min(n, s.size());
+    const double w = 2 * M_PI * f / rate, c = 2 * std::cos(w);
+    double s1 = 0, s2 = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const double s0 = s[i] + c * s1 - s2;
+        s2 = s1;
+        s1 = s0;
+    }
+    return s1 * s1 + s2 * s2 - c * s1 * s2;
+}
 
 // The strongest frequency of a mono signal between lo and hi Hz, found by scanning Goertzel
 // power in 5 Hz steps (no FFT library needed for one tone).
 inline double dominantFrequency(const std::vector<qint16>& s, int rate, double lo = 100, double hi = 4000) {
     double best = 0, bestPower = -1;
-    const size_t n = std::min<size_t>(s.size(), static_cast<size_t>(rate));  // one second is plenty
+    const size_t n = static_cast<size_t>(rate);  // one second is plenty
     for (double f = lo; f <= hi; f += 5) {
-        const double w = 2 * M_PI * f / rate, c = 2 * std::cos(w);
-        double s1 = 0, s2 = 0;
-        for (size_t i = 0; i < n; ++i) {
-            const double s0 = s[i] + c * s1 - s2;
-            s2 = s1;
-            s1 = s0;
-        }
-        const double power = s1 * s1 + s2 * s2 - c * s1 * s2;
+        const double power = tonePower(s, rate, f, n);
         if (power > bestPower) {
             bestPower = power;
             best = f;

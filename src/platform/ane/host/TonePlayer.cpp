@@ -1,12 +1,15 @@
 #include "platform/ane/host/TonePlayer.h"
 
+#include "platform/runtime/Timer.h"
+
+#include <QAudioBuffer>
+#include <QAudioDecoder>
 #include <QAudioFormat>
-#include <QAudioOutput>
 #include <QAudioSink>
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
-#include <QMediaPlayer>
+#include <QMediaDevices>
 #include <QUrl>
 #include <QtEndian>
 #include <algorithm>
@@ -16,6 +19,13 @@
 namespace platform::ane::host {
 
 namespace {
+
+// A tone is a few seconds; this bounds what a long or hostile file can make us hold (about three
+// minutes of 48 kHz stereo float).
+constexpr qsizetype MaxDecodedBytes = 64 * 1024 * 1024;
+
+// How often a playing tone checks that an output is left to carry it.
+constexpr int OutputWatchMs = 500;
 
 struct PcmTone {
     QAudioFormat format;
@@ -113,7 +123,14 @@ private:
 
 } // namespace
 
-TonePlayer::TonePlayer(QObject* parent) : QObject(parent) {}
+TonePlayer::TonePlayer(QObject* parent) : QObject(parent), _outputWatch(new platform::Timer(OutputWatchMs, 0, this)) {
+    // The sound server moves a tone to another output when its own goes; with none left it kills
+    // the stream without the sink noticing (no state change, no error, no device-change signal
+    // here), so the tone would count as playing forever. A playing tone looks for that itself.
+    connect(_outputWatch, &platform::Timer::timer, this, [this] {
+        if (_playing && _sink && QMediaDevices::audioOutputs().isEmpty()) fail(QStringLiteral("no audio output is left"));
+    });
+}
 
 TonePlayer::~TonePlayer() { release(); }
 
@@ -124,11 +141,7 @@ bool TonePlayer::isWav(const QString& filePath) {
     return head.size() == 12 && head.startsWith("RIFF") && head.mid(8, 4) == "WAVE";
 }
 
-bool TonePlayer::isSounding() const {
-    if (_sink) return _sink->state() == QAudio::ActiveState;
-    if (_player) return _player->playbackState() == QMediaPlayer::PlayingState;
-    return false;
-}
+bool TonePlayer::isSounding() const { return _sink && _sink->state() == QAudio::ActiveState; }
 
 bool TonePlayer::play(const QString& filePath, float volume, bool loop, const QAudioDevice& device) {
     stop();
@@ -142,8 +155,16 @@ bool TonePlayer::play(const QString& filePath, float volume, bool loop, const QA
         _error = QStringLiteral("no audio output device");
         return false;
     }
-    const bool started = isWav(filePath) ? playWav(filePath, volume, loop, device)
-                                         : playMedia(filePath, volume, loop, device);
+    _device = device;
+    _volume = volume;
+    _loop = loop;
+    bool started = false;
+    if (isWav(filePath)) {
+        std::optional<PcmTone> tone = readWav(filePath, &_error);
+        started = tone && startSink(tone->format, std::move(tone->data));
+    } else {
+        started = decodeMedia(filePath);
+    }
     if (!started) {
         release();
         return false;
@@ -152,22 +173,20 @@ bool TonePlayer::play(const QString& filePath, float volume, bool loop, const QA
     return true;
 }
 
-bool TonePlayer::playWav(const QString& filePath, float volume, bool loop, const QAudioDevice& device) {
-    std::optional<PcmTone> tone = readWav(filePath, &_error);
-    if (!tone) return false;
-    if (!device.isFormatSupported(tone->format)) {
-        _error = QStringLiteral("the output device cannot play this WAV format");
+bool TonePlayer::startSink(const QAudioFormat& format, QByteArray pcm) {
+    if (!_device.isFormatSupported(format)) {
+        _error = QStringLiteral("the output device cannot play this sound format");
         return false;
     }
-    _sink = new QAudioSink(device, tone->format, this);
-    _sink->setVolume(volume);
-    _pcm = new LoopingPcm(std::move(tone->data), loop, this);
+    _sink = new QAudioSink(_device, format, this);
+    _sink->setVolume(_volume);
+    _pcm = new LoopingPcm(std::move(pcm), _loop, this);
     _pcm->open(QIODevice::ReadOnly);
     connect(_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
         if (!_sink) return;
         if (_sink->error() != QAudio::NoError && _sink->error() != QAudio::UnderrunError) {
             fail(QStringLiteral("the output device stopped the tone"));
-        } else if (state == QAudio::IdleState) {
+        } else if (state == QAudio::IdleState && !_loop) {
             _playing = false;  // a tone that does not loop ends by itself
         }
     });
@@ -176,31 +195,87 @@ bool TonePlayer::playWav(const QString& filePath, float volume, bool loop, const
         _error = QStringLiteral("the output device refused the tone");
         return false;
     }
+    _outputWatch->start();
     return true;
 }
 
-bool TonePlayer::playMedia(const QString& filePath, float volume, bool loop, const QAudioDevice& device) {
-    const QUrl url = filePath.startsWith(QLatin1Char(':')) ? QUrl(QStringLiteral("qrc") + filePath)
-                                                           : QUrl::fromLocalFile(QFileInfo(filePath).absoluteFilePath());
-    _output = new QAudioOutput(device, this);
-    _output->setVolume(volume);
-    _player = new QMediaPlayer(this);
-    _player->setAudioOutput(_output);
-    connect(_player, &QMediaPlayer::errorOccurred, this, [this](QMediaPlayer::Error, const QString& text) {
-        fail(text.isEmpty() ? QStringLiteral("playback error") : text);
-    });
-    connect(_player, &QMediaPlayer::mediaStatusChanged, this, [this](QMediaPlayer::MediaStatus status) {
-        if (status == QMediaPlayer::EndOfMedia) _playing = false;
-        if (status == QMediaPlayer::InvalidMedia) fail(QStringLiteral("the tone is not playable media"));
-    });
-    _player->setLoops(loop ? QMediaPlayer::Infinite : QMediaPlayer::Once);
-    _player->setSource(url);
-    if (_player->error() != QMediaPlayer::NoError) {
-        _error = _player->errorString().isEmpty() ? QStringLiteral("playback error") : _player->errorString();
+bool TonePlayer::decodeMedia(const QString& filePath) {
+    _decoder = new QAudioDecoder(this);
+    if (!_decoder->isSupported()) {
+        _error = QStringLiteral("no audio decoder on this system");
         return false;
     }
-    _player->play();
+    _decodedFormat = QAudioFormat();
+    _decodedPcm.clear();
+    // Decoded straight to what the output prefers: the decoder converts and resamples, and a
+    // file whose own samples Qt cannot describe (big-endian, say) still plays.
+    QAudioFormat wanted = _device.preferredFormat();
+    wanted.setSampleFormat(QAudioFormat::Int16);
+    if (wanted.isValid()) _decoder->setAudioFormat(wanted);
+    connect(_decoder, &QAudioDecoder::bufferReady, this, [this] {
+        if (!_decoder) return;
+        while (_decoder && _decoder->bufferAvailable()) {
+            const QAudioBuffer buffer = _decoder->read();
+            if (!buffer.isValid()) continue;
+            if (!_decodedFormat.isValid()) _decodedFormat = buffer.format();
+            if (buffer.format() != _decodedFormat) {
+                fail(QStringLiteral("the tone changes its sound format"));
+                return;
+            }
+            if (_decodedPcm.size() + buffer.byteCount() > MaxDecodedBytes) {
+                fail(QStringLiteral("the tone is too long to hold"));
+                return;
+            }
+            _decodedPcm.append(buffer.constData<char>(), buffer.byteCount());
+        }
+    });
+    connect(_decoder, &QAudioDecoder::finished, this, [this] { decoded(); });
+    connect(_decoder, qOverload<QAudioDecoder::Error>(&QAudioDecoder::error), this, [this](QAudioDecoder::Error) {
+        const QString text = _decoder ? _decoder->errorString() : QString();
+        fail(text.isEmpty() ? QStringLiteral("the tone could not be decoded") : QStringLiteral("the tone could not be decoded: ") + text);
+    });
+    if (filePath.startsWith(QLatin1Char(':'))) {
+        // The decoder cannot open the application's resources by name: it reads them from a device.
+        auto* file = new QFile(filePath, this);
+        _encoded = file;
+        if (!file->open(QIODevice::ReadOnly)) {
+            _error = QStringLiteral("the tone could not be read");
+            return false;
+        }
+        _decoder->setSourceDevice(file);
+    } else {
+        _decoder->setSource(QUrl::fromLocalFile(QFileInfo(filePath).absoluteFilePath()));
+    }
+    if (_decoder->error() != QAudioDecoder::NoError) {
+        _error = _decoder->errorString().isEmpty() ? QStringLiteral("the tone could not be decoded") : _decoder->errorString();
+        return false;
+    }
+    _decoder->start();
     return true;
+}
+
+void TonePlayer::decoded() {
+    if (!_playing || !_decoder) return;
+    // Taken apart on a later turn: this runs inside the decoder's own signal.
+    _decoder->disconnect(this);
+    _decoder->deleteLater();
+    _decoder = nullptr;
+    if (_encoded) {
+        _encoded->deleteLater();
+        _encoded = nullptr;
+    }
+    const QAudioFormat format = _decodedFormat;
+    QByteArray pcm = std::move(_decodedPcm);
+    _decodedPcm.clear();
+    if (format.isValid()) pcm.truncate(pcm.size() - pcm.size() % format.bytesPerFrame());
+    if (!format.isValid() || pcm.isEmpty()) {
+        fail(QStringLiteral("the tone holds no sound"));
+        return;
+    }
+    if (!startSink(format, std::move(pcm))) {
+        const QString reason = _error;
+        fail(reason);
+    }
 }
 
 void TonePlayer::stop() {
@@ -212,19 +287,22 @@ void TonePlayer::fail(const QString& reason) {
     if (!_playing) return;
     _playing = false;
     _error = reason;
-    // Released on a later turn: this runs inside the sink's or the player's own signal.
+    _outputWatch->stop();
+    // Released on a later turn: this runs inside the sink's or the decoder's own signal.
     if (_sink) {
         _sink->disconnect(this);
         _sink->stop();
     }
-    if (_player) {
-        _player->disconnect(this);
-        _player->stop();
+    if (_decoder) {
+        _decoder->disconnect(this);
+        _decoder->stop();
     }
+    _decodedPcm.clear();
     Q_EMIT failed(reason);
 }
 
 void TonePlayer::release() {
+    _outputWatch->stop();
     if (_sink) {
         _sink->disconnect(this);
         _sink->stop();
@@ -235,16 +313,17 @@ void TonePlayer::release() {
         _pcm->deleteLater();
         _pcm = nullptr;
     }
-    if (_player) {
-        _player->disconnect(this);
-        _player->stop();
-        _player->deleteLater();
-        _player = nullptr;
+    if (_decoder) {
+        _decoder->disconnect(this);
+        _decoder->stop();
+        _decoder->deleteLater();
+        _decoder = nullptr;
     }
-    if (_output) {
-        _output->deleteLater();
-        _output = nullptr;
+    if (_encoded) {
+        _encoded->deleteLater();
+        _encoded = nullptr;
     }
+    _decodedPcm.clear();
 }
 
 } // namespace platform::ane::host

@@ -1,21 +1,27 @@
 #pragma once
 
 #include <QAudioDevice>
+#include <QAudioFormat>
+#include <QByteArray>
 #include <QObject>
 #include <QPointer>
 #include <QString>
 
-class QAudioOutput;
+class QAudioDecoder;
 class QAudioSink;
 class QIODevice;
-class QMediaPlayer;
+
+namespace platform {
+class Timer;
+}
 
 namespace platform::ane::host {
 
-// Plays one tone at a time, looping when asked. PCM WAV files, the usual ring tones, go straight
-// to an audio sink from memory (no decoder, nothing cached behind our back); anything else goes
-// through QMediaPlayer. A tone that cannot start is refused at once; one that fails later stops
-// itself and reports failed().
+// Plays one tone at a time, looping when asked. Every tone plays from memory through an audio
+// sink, which loops it sample-exact however loaded the machine is: PCM WAV files are read
+// directly; anything else (the MP3 tones) is decoded to PCM once per play with QAudioDecoder and
+// starts sounding when the decoding is done. A tone that cannot start is refused at once; one that
+// fails later (undecodable, output gone) stops itself and reports failed().
 class TonePlayer : public QObject {
     Q_OBJECT
 public:
@@ -39,15 +45,22 @@ Q_SIGNALS:
     void failed(const QString& reason);
 
 private:
-    bool playWav(const QString& filePath, float volume, bool loop, const QAudioDevice& device);
-    bool playMedia(const QString& filePath, float volume, bool loop, const QAudioDevice& device);
+    bool decodeMedia(const QString& filePath);
+    bool startSink(const QAudioFormat& format, QByteArray pcm);
+    void decoded();
     void fail(const QString& reason);
     void release();
 
     QPointer<QAudioSink> _sink;
     QPointer<QIODevice> _pcm;
-    QPointer<QMediaPlayer> _player;
-    QPointer<QAudioOutput> _output;
+    platform::Timer* _outputWatch = nullptr;
+    QPointer<QAudioDecoder> _decoder;
+    QPointer<QIODevice> _encoded;  // a tone inside the application's resources, fed to the decoder
+    QAudioFormat _decodedFormat;
+    QByteArray _decodedPcm;
+    QAudioDevice _device;
+    float _volume = 1;
+    bool _loop = false;
     QString _filePath;
     QString _error;
     bool _playing = false;

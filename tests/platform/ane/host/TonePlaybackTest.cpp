@@ -3,16 +3,14 @@
 #include "platform/ane/StatusEvent.h"
 #include "platform/ane/WavFile.h"
 #include "platform/ane/host/HostAudioManager.h"
+#include "support/PrivatePulse.h"
 
 #include <QAudioDevice>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFileInfo>
 #include <QMediaDevices>
-#include <QProcess>
-#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QThread>
 #include <functional>
@@ -39,86 +37,12 @@ bool waitFor(const std::function<bool()>& done, int ms) {
     return true;
 }
 
-// The streams the sound server is playing right now.
-int sinkInputs() {
-    QProcess pactl;
-    pactl.start(QStringLiteral("pactl"), {QStringLiteral("list"), QStringLiteral("short"), QStringLiteral("sink-inputs")});
-    if (!pactl.waitForFinished(5000) || pactl.exitCode() != 0) return -1;
-    return static_cast<int>(QString::fromUtf8(pactl.readAllStandardOutput()).split(QLatin1Char('\n'), Qt::SkipEmptyParts).size());
-}
-
-class PrivatePulse {
-public:
-    bool start(QString* why) {
-        const QString exe = QStandardPaths::findExecutable(QStringLiteral("pulseaudio"));
-        if (exe.isEmpty()) {
-            *why = QStringLiteral("pulseaudio is not installed");
-            return false;
-        }
-        _socket = _dir.filePath(QStringLiteral("native"));
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("HOME"), _dir.path());
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), _dir.path());
-        env.insert(QStringLiteral("XDG_CONFIG_HOME"), _dir.path());
-        _daemon.setProcessEnvironment(env);
-        _daemon.setProcessChannelMode(QProcess::MergedChannels);
-        _daemon.start(exe, {QStringLiteral("-n"), QStringLiteral("--daemonize=no"), QStringLiteral("--exit-idle-time=-1"),
-                            QStringLiteral("--use-pid-file=no"), QStringLiteral("--disable-shm=yes"),
-                            QStringLiteral("--log-target=stderr"),
-                            QStringLiteral("--load=module-null-sink sink_name=dorvia_null"),
-                            QStringLiteral("--load=module-native-protocol-unix auth-anonymous=1 socket=") + _socket});
-        if (!_daemon.waitForStarted(5000)) {
-            *why = QStringLiteral("pulseaudio did not start");
-            return false;
-        }
-        QElapsedTimer t;
-        t.start();
-        while (!QFileInfo::exists(_socket)) {
-            if (_daemon.state() != QProcess::Running || t.elapsed() > 10000) {
-                *why = QStringLiteral("pulseaudio did not open its socket: ") + QString::fromUtf8(_daemon.readAll());
-                return false;
-            }
-            QThread::msleep(20);
-        }
-        return true;
-    }
-    ~PrivatePulse() {
-        if (_daemon.state() == QProcess::NotRunning) return;
-        _daemon.terminate();
-        if (!_daemon.waitForFinished(5000)) {
-            _daemon.kill();
-            _daemon.waitForFinished(2000);
-        }
-    }
-    QString server() const { return QStringLiteral("unix:") + _socket; }
-
-private:
-    QTemporaryDir _dir;
-    QString _socket;
-    QProcess _daemon;
-};
-
 void runChild(const QString& filter, bool leakChecks) {
-    PrivatePulse pulse;
+    support::PrivatePulse pulse;
     QString why;
     if (!pulse.start(&why)) GTEST_SKIP() << why.toStdString();
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("PULSE_SERVER"), pulse.server());
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    if (!leakChecks) {
-        // GStreamer keeps its plugin registry and element factories for the life of the process.
-        env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));
-    }
-    QProcess child;
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=") + filter, QStringLiteral("--gtest_also_run_disabled_tests")});
-    ASSERT_TRUE(child.waitForFinished(90000)) << "child still running";
-    const QString output = QString::fromUtf8(child.readAll());
-    EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
-    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
-    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    const auto run = pulse.runChild(filter, 90000, leakChecks);
+    EXPECT_TRUE(run.passed(1)) << run.output.toStdString();
 }
 
 class TonePlaybackChild : public ::testing::Test {
@@ -126,10 +50,13 @@ protected:
     void SetUp() override {
         if (qEnvironmentVariableIsEmpty("PULSE_SERVER")) GTEST_SKIP() << "run by HostTonePlayback";
         ASSERT_FALSE(QMediaDevices::audioOutputs().isEmpty()) << "the null sink is not visible";
+        QString why;
+        ASSERT_TRUE(pulse.attach(&why)) << why.toStdString();
     }
     QString file(const QString& name) { return QDir(_dir.path()).filePath(name); }
 
     QTemporaryDir _dir;
+    support::PrivatePulse pulse;
 };
 
 } // namespace
@@ -152,7 +79,7 @@ TEST_F(TonePlaybackChild, DISABLED_WavLoopsAndStops) {
     ASSERT_TRUE(support::writeToneWav(wav, 100));
     ASSERT_EQ(side.call(QStringLiteral("playAudio"), {wav, 0.0, true, true, 7}), QVariant(true)) << side.toneError().toStdString();
     ASSERT_TRUE(waitFor([&] { return side.toneSounding(); }, 5000));
-    EXPECT_TRUE(waitFor([&] { return sinkInputs() == 1; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return pulse.sinkInputs() == 1; }, 3000));
     // Fifteen lengths of the tone later it still plays: it loops. (A tone that does not loop has
     // gone idle well within a second.)
     waitFor([] { return false; }, 1500);
@@ -160,7 +87,7 @@ TEST_F(TonePlaybackChild, DISABLED_WavLoopsAndStops) {
     EXPECT_TRUE(side.toneSounding());
     side.call(QStringLiteral("stopAudio"), {});
     EXPECT_FALSE(side.tonePlaying());
-    EXPECT_TRUE(waitFor([&] { return sinkInputs() == 0; }, 3000));
+    EXPECT_TRUE(waitFor([&] { return pulse.sinkInputs() == 0; }, 3000));
 
     // Without the loop the tone ends by itself.
     ASSERT_EQ(side.call(QStringLiteral("playAudio"), {wav, 0.0, false, false, 2}), QVariant(true));
