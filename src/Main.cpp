@@ -131,7 +131,6 @@ Main::Main() {
 
     _stage = new platform::Stage;
     _stage->setObjectName(QStringLiteral("MainWindow"));
-    _stage->setWindowTitle(text(QStringLiteral("AppName")));
     _stage->setFixedSize(platform::DesignMetrics::phoneSize());
     _stage->setStyle(QStringLiteral("backgroundColor"), QColor(QRgb(BACKGROUND_COLOR)));
 
@@ -268,7 +267,7 @@ void Main::createTabs() {
     for (const Definition& d : definitions) {
         auto* tab = new NotificationViewNavigator;
         tab->setObjectName(QString::fromLatin1(d.id));
-        if (d.label) tab->setLabel(text(QString::fromLatin1(d.label)));
+        if (d.label) _tabLabelKeys.append({tab, QString::fromLatin1(d.label)});
         if (d.icon) tab->setIconSource(QString::fromLatin1(d.icon));
         tab->setFirstView(d.firstView);
         // Its badge icon exists from here on, before the tab bar first shows the tab.
@@ -279,6 +278,12 @@ void Main::createTabs() {
                 [this, tab](platform::View* view) { onActiveViewChanged(tab, view); });
     }
     _tabbedNavigator->addNavigators(made);
+    readTexts();
+}
+
+void Main::readTexts() {
+    _stage->setWindowTitle(text(QStringLiteral("AppName")));
+    for (const auto& [tab, key] : _tabLabelKeys) tab->setLabel(text(key));
 }
 
 QList<NotificationViewNavigator*> Main::tabs() const {
@@ -784,6 +789,8 @@ void Main::onPreInitialize() {
     LogHelper::UpdateLogLevel();
     const QString language = deviceLanguage();
     platform::ResourceManager::Instance().setLocaleChain(localeChainFor(language));
+    // The window and the tabs were made before the chain was known.
+    readTexts();
     LogHelper::info(QStringLiteral("Main.onPreInitialize: Setting primary locale: {0}"), language);
     _stage->setAttribute(Qt::WA_AcceptTouchEvents);
     if (!runtime.hasEventListener(platform::InvokeEvent::INVOKE))

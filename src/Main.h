@@ -218,6 +218,8 @@ private:
     // Start-up, the lifecycle and the push handler reach the softphone facade through these.
     void plugInSoftphone();
     void createTabs();
+    // The window title and the tab labels, in the locale chain set now.
+    void readTexts();
     void onPreInitialize();
     void onInitialize();
     void onCreationComplete();
@@ -255,6 +257,7 @@ private:
     platform::Stage* _stage = nullptr;
     platform::TabbedViewNavigator* _tabbedNavigator = nullptr;
     NotificationViewNavigator* _tabHomepage = nullptr;
+    QList<QPair<NotificationViewNavigator*, QString>> _tabLabelKeys;
     NotificationViewNavigator* _tabContacts = nullptr;
     NotificationViewNavigator* _tabHistory = nullptr;
     NotificationViewNavigator* _tabChat = nullptr;

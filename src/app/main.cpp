@@ -1,97 +1,99 @@
-#include "Main.h"
-#include "views/ConnectionHooks.h"
-#include "logging/LogHelper.h"
-#include "platform/runtime/GuardedApplication.h"
-#include "platform/runtime/NativeApplication.h"
-#include "platform/ui/Stage.h"
-#include "platform/ui/TabbedViewNavigator.h"
-#include "views/NotificationViewNavigator.h"
-#include "views/TrustCertificatePrompt.h"
+// The program's entry: the launcher. It links only QtCore, QtGui and QtWidgets, puts the launch
+// image on the screen, and only then loads the client library (everything else, with the
+// libraries it needs) and hands over to it. A program's first frame waits for every library it
+// links to be loaded, relocated and initialised, and for whatever it builds before showing; as one
+// program, the client's first frame came three times as late as a bare Qt window's. The launch
+// picture needs no fonts either: its text was drawn when the client was built.
+#include "app/ClientLaunch.h"
+#include "app/LaunchApplication.h"
+#include "app/LaunchWindow.h"
+#include "views/SplashScreen.h"
 
-#include <QApplication>
-#include <QCommandLineParser>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
-#include <QTimer>
-#include <QWidget>
+#include <QLibrary>
+#include <QStringList>
 #include <cstdio>
 #include <exception>
+#include <link.h>
 
 namespace {
-// How long the exit handling may take before the process ends regardless.
-constexpr int EXIT_DEADLINE_MILLISECONDS = 5000;
+
+// On the desktop the window is the phone's design screen, 1334 design pixels high at the
+// application's density of 320.
+constexpr int DESIGN_DPI = 320;
+constexpr int DESIGN_HEIGHT = 1334;
+// How long the launch waits for the window system to show its first frame before it goes on.
+constexpr int FIRST_FRAME_LIMIT_MILLISECONDS = 2000;
+
+// The value of --name VALUE or --name=VALUE on the command line; empty when absent.
+QString optionValue(const QStringList& arguments, const QString& name) {
+    const QString flag = QStringLiteral("--") + name;
+    for (int i = 1; i < int(arguments.size()); ++i) {
+        const QString& a = arguments.at(i);
+        if (a == flag && i + 1 < int(arguments.size())) return arguments.at(i + 1);
+        if (a.startsWith(flag + QLatin1Char('='))) return a.mid(flag.size() + 1);
+    }
+    return {};
 }
+
+int addLibrary(dl_phdr_info* info, size_t, void* list) {
+    if (info->dlpi_name && *info->dlpi_name) static_cast<QStringList*>(list)->append(QString::fromLocal8Bit(info->dlpi_name));
+    return 0;
+}
+
+// The shared objects loaded into the process now, one path a line.
+bool writeLoadedLibraries(const QString& path) {
+    QStringList list;
+    dl_iterate_phdr(&addLibrary, &list);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) return false;
+    return file.write(list.join(QLatin1Char('\n')).toLocal8Bit() + '\n') > 0;
+}
+
+// The launch picture rendered from the launch image the platform would pick here.
+QString launchPicture() {
+    const QString image = SplashScreen::imageFor(QStringLiteral("portrait"), DESIGN_DPI, DESIGN_HEIGHT);
+    return QStringLiteral(":/launch/") + QFileInfo(image).completeBaseName() + QStringLiteral(".rgb32");
+}
+
+} // namespace
 
 int main(int argc, char* argv[]) {
     try {
-        platform::GuardedApplication<QApplication> app(argc, argv);
+        LaunchApplication app(argc, argv);
         QApplication::setApplicationName(QStringLiteral("dorvia-mobile"));
         QApplication::setOrganizationName(QStringLiteral("Brask"));
-        // The window's close runs the exit handling first; the runtime ends the loop after it.
+        // The window's close runs the client's exit handling first; the runtime ends the loop after it.
         QApplication::setQuitOnLastWindowClosed(false);
+        const QStringList arguments = QApplication::arguments();
 
-        QCommandLineParser parser;
-        parser.addHelpOption();
-        const QCommandLineOption screenshot(QStringLiteral("screenshot"),
-                                            QStringLiteral("Save a picture of the window to <file>."),
-                                            QStringLiteral("file"));
-        const QCommandLineOption quitAfter(QStringLiteral("quit-after"),
-                                           QStringLiteral("Close the client after <ms> milliseconds."),
-                                           QStringLiteral("ms"));
-        const QCommandLineOption locale(QStringLiteral("locale"),
-                                        QStringLiteral("Use <language> (en-GB, en-US, es-MX, fr-CA, ...) in place of the system's first language."),
-                                        QStringLiteral("language"));
-        const QCommandLineOption screenshotTabs(QStringLiteral("screenshot-tabs"),
-                                                QStringLiteral("With --screenshot, also save a picture of each tab's first screen."));
-        parser.addOption(screenshot);
-        parser.addOption(screenshotTabs);
-        parser.addOption(quitAfter);
-        parser.addOption(locale);
-        parser.process(app);
-        if (parser.isSet(locale)) Main::setLanguageOverride(parser.value(locale));
-
-        auto& runtime = platform::NativeApplication::nativeApplication();
-        runtime.setExitDeadline(EXIT_DEADLINE_MILLISECONDS);
-        runtime.listenForTerminationSignals();
-
-        LogHelper::info(QStringLiteral("main: starting {0}"), QApplication::applicationName());
-        Main shell;
-        ConnectionHooks::install(shell);
-        shell.start(QApplication::arguments());
-
-        if (parser.isSet(quitAfter)) {
-            const int ms = parser.value(quitAfter).toInt();
-            const QString shotPath = parser.value(screenshot);
-            const bool everyTab = parser.isSet(screenshotTabs);
-            QTimer::singleShot(ms, &app, [&shell, &app, shotPath, everyTab] {
-                if (!shotPath.isEmpty() && shell.window()) {
-                    QDir().mkpath(QFileInfo(shotPath).absolutePath());
-                    shell.window()->grab().save(shotPath);
-                }
-                if (!everyTab || shotPath.isEmpty() || !shell.window()) {
-                    platform::NativeApplication::nativeApplication().exit(0);
-                    return;
-                }
-                // Then each tab the user can pick, a moment after picking it, beside the first picture.
-                static const QStringList names{QStringLiteral("homepage"), QStringLiteral("contacts"),
-                                               QStringLiteral("history"), QStringLiteral("chat"),
-                                               QStringLiteral("voicemail")};
-                const QFileInfo first(shotPath);
-                for (int i = 0; i < int(names.size()); ++i) {
-                    QTimer::singleShot(i * 800, &app, [&shell, i] { shell.tabbedNavigator()->setSelectedIndex(i); });
-                    QTimer::singleShot(i * 800 + 700, &app, [&shell, first, i] {
-                        const QString path = first.absolutePath() + QLatin1Char('/') + first.completeBaseName() +
-                                             QStringLiteral("-tab-") + names.at(i) + QStringLiteral(".png");
-                        shell.window()->grab().save(path);
-                    });
-                }
-                QTimer::singleShot(int(names.size()) * 800 + 100, &app,
-                                   [] { platform::NativeApplication::nativeApplication().exit(0); });
-            });
+        LaunchWindow window(launchPicture());
+        window.show();
+        window.waitForFirstFrame(FIRST_FRAME_LIMIT_MILLISECONDS);
+        // Listed before the picture is saved: saving may load image-format plug-ins.
+        const QString librariesFile = optionValue(arguments, QStringLiteral("first-frame-libraries"));
+        if (!librariesFile.isEmpty() && !writeLoadedLibraries(librariesFile))
+            std::fprintf(stderr, "dorvia-mobile: cannot list the loaded libraries\n");
+        const QString frameShot = optionValue(arguments, QStringLiteral("first-frame"));
+        if (!frameShot.isEmpty()) {
+            QDir().mkpath(QFileInfo(frameShot).absolutePath());
+            if (!window.grab().save(frameShot)) std::fprintf(stderr, "dorvia-mobile: cannot save the first frame\n");
         }
-        const int rc = QApplication::exec();
-        LogHelper::info(QStringLiteral("main: exiting with {0}"), rc);
-        return rc;
+
+        // Never unloaded: the client's code runs until the process ends, its static objects included.
+        QLibrary client(QApplication::applicationDirPath() + QLatin1Char('/') + QLatin1String(CLIENT_LIBRARY_FILE));
+        const auto entry = reinterpret_cast<ClientEntry>(client.resolve(CLIENT_ENTRY_NAME));
+        if (!entry) {
+            std::fprintf(stderr, "dorvia-mobile: cannot load the client: %s\n", qPrintable(client.errorString()));
+            return 1;
+        }
+        ClientLaunch launch;
+        launch.launchWindow = &window;
+        launch.setUncaughtErrorHandler = &LaunchApplication::setUncaughtErrorHandler;
+        return entry(&launch);
     } catch (const std::exception& e) {
         // Whatever went wrong, the OS gets an exit code.
         std::fprintf(stderr, "dorvia-mobile: %s\n", e.what());

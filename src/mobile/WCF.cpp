@@ -447,6 +447,18 @@ void WCF::onSessionFault(const FaultEvent& event) {
     _sessionID = QString();
     LogHelper::error(QStringLiteral("WCF.onSessionFault: status={0} fault={1}"), event.statusCode(),
                      event.fault.faultDetail);
+    // The server answered, but with no session and no fault text of its own: the user is told the
+    // sign-in failed, not that some request did. What cannot be a server's answer (no reply at
+    // all, a refused certificate, the statuses that mean the server was not reached) goes the way
+    // of every fault, to the trust prompt or the reachability probe.
+    const int status = event.statusCode();
+    if (status >= 400 && !event.fault.tlsFailure && !isUnreachableStatus(status)) {
+        const QString detail = GetClientException(event)->Detail;
+        if (detail == statusText(status)) {
+            RaiseError(resourceText(status == 401 || status == 403 ? "AuthorisationError" : "SessionCreationError"));
+            return;
+        }
+    }
     HandleError(event);
 }
 

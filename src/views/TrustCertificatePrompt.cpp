@@ -45,17 +45,11 @@ ConfigItem* makeRow(const char* name, const char* labelKey) {
 } // namespace
 
 TrustCertificatePrompt::TrustCertificatePrompt(QWidget* parent)
-    : PopUp(parent), _lblTitle(new platform::Label), _lblMessage(new platform::Label), _rows(new QWidget),
-      _cfgSubject(makeRow("cfgSubject", "CertificateSubject")), _cfgIssuer(makeRow("cfgIssuer", "CertificateIssuer")),
-      _cfgThumprint(makeRow("cfgThumprint", "CertificateThumbprint")), _buttonRow(new QWidget),
-      _lblConfirm(new platform::Button(_buttonRow)), _lblCancel(new platform::Button(_buttonRow)) {
-    setObjectName(QStringLiteral("trustCertificatePrompt"));
-    setStyleName(QStringLiteral("popup"));
-    delete contentGroup()->layout();
-    PopUpLayout::setUpTextPart(_lblTitle, QStringLiteral("lblTitle"), QStringLiteral("popupTitle"));
-    PopUpLayout::setUpTextPart(_lblMessage, QStringLiteral("lblMessage"), QStringLiteral("popupMessage"));
-    _lblTitle->setText(text("TrustCertificateTitle"));
-    _lblMessage->setText(text("TrustCertificateMessage"));
+    : CertificatePopUp(QStringLiteral("trustCertificatePrompt"), "TrustCertificateTitle", "TrustCertificateMessage",
+                       QStringLiteral("lblConfirm"), "TrustCertificateConfirm", parent),
+      _rows(new QWidget), _cfgSubject(makeRow("cfgSubject", "CertificateSubject")),
+      _cfgIssuer(makeRow("cfgIssuer", "CertificateIssuer")), _cfgThumprint(makeRow("cfgThumprint", "CertificateThumbprint")),
+      _buttonRow(new QWidget) {
     _rows->setObjectName(QStringLiteral("contentScroller"));
     for (ConfigItem* row : {_cfgSubject, _cfgIssuer, _cfgThumprint}) {
         row->setParent(_rows);
@@ -68,12 +62,8 @@ TrustCertificatePrompt::TrustCertificatePrompt(QWidget* parent)
         PopUpLayout::setUpTextPart(value, row->objectName() + QStringLiteral("Value"), QStringLiteral("popupMessage"));
         _values.append(value);
     }
-    _lblConfirm->setObjectName(QStringLiteral("lblConfirm"));
-    _lblConfirm->setStyleName(QStringLiteral("popupButton popupDefaultButton"));
-    _lblConfirm->setLabel(text("TrustCertificateConfirm"));
-    _lblCancel->setObjectName(QStringLiteral("lblCancel"));
-    _lblCancel->setStyleName(QStringLiteral("popupButton"));
-    _lblCancel->setLabel(text("Cancel"));
+    _btnDefault->setParent(_buttonRow);
+    _btnCancel->setParent(_buttonRow);
     addElement(_lblTitle);
     addElement(_lblMessage);
     addElement(_rows);
@@ -81,8 +71,7 @@ TrustCertificatePrompt::TrustCertificatePrompt(QWidget* parent)
     contentGroup()->installEventFilter(this);
     _rows->installEventFilter(this);
     _buttonRow->installEventFilter(this);
-    _lblConfirm->addEventListener(platform::MouseEvent::CLICK, [this](platform::Event&) { confirm(); }, this);
-    _lblCancel->addEventListener(platform::MouseEvent::CLICK, [this](platform::Event&) { close(); }, this);
+    _btnDefault->addEventListener(platform::MouseEvent::CLICK, [this](platform::Event&) { confirm(); }, this);
     addEventListener(platform::PopUpEvent::CLOSE, [this](platform::Event&) { finished(); }, this);
 }
 
@@ -110,8 +99,7 @@ void TrustCertificatePrompt::show(const CertificateException& certificate) {
         }
         _values[i]->setText(v);
     }
-    platform::View* view = AppShell::current() ? AppShell::current()->activeView() : nullptr;
-    if (!view) {
+    if (!openOverActiveView()) {
         if (Main::exists())
             Main::Instance().showWhenScreenActive(this, [this, certificate] { show(certificate); }, [this] {
                 LogHelper::info(QStringLiteral("TrustCertificatePrompt.show: no screen to show on - not trusted"));
@@ -120,20 +108,8 @@ void TrustCertificatePrompt::show(const CertificateException& certificate) {
             });
         else
             finished();
-        return;
     }
-    activeView = view;
-    const int width = int(view->width() * 0.8);
-    resize(width, measuredHeight(width));
-    open(view, true);
-    setCloseOnBackKey(true);
-    platform::callLater(this, [this] {
-        layOut();
-        setCloseOnTap(TapClose::Outside);
-    });
 }
-
-void TrustCertificatePrompt::close() { PopUp::close(false); }
 
 void TrustCertificatePrompt::confirm() {
     try {
@@ -164,25 +140,20 @@ void TrustCertificatePrompt::finished() {
     WCF::certTrustRequested = false;
 }
 
-int TrustCertificatePrompt::measuredHeight(int width) const {
-    const int pad = DesignMetrics::px(styleNumber(QStringLiteral("paddingTop"), 0)) +
-                    DesignMetrics::px(styleNumber(QStringLiteral("paddingBottom"), 0));
-    const int inner = width - DesignMetrics::px(styleNumber(QStringLiteral("paddingLeft"), 0)) -
-                      DesignMetrics::px(styleNumber(QStringLiteral("paddingRight"), 0));
+int TrustCertificatePrompt::buttonsHeight() const {
+    return std::max(_btnDefault->sizeHint().height(), _btnCancel->sizeHint().height());
+}
+
+int TrustCertificatePrompt::contentHeight(int inner) const {
     int rows = 0;
     for (platform::Label* caption : _captions) rows += PopUpLayout::partHeight(caption, inner);
     for (platform::Label* value : _values) rows += PopUpLayout::partHeight(value, inner) + DesignMetrics::px(GAP) / 2;
-    const int buttons = std::max(_lblConfirm->sizeHint().height(), _lblCancel->sizeHint().height());
-    const int total = pad + PopUpLayout::partHeight(_lblTitle, inner) + PopUpLayout::partHeight(_lblMessage, inner) + rows +
-                      buttons + 3 * DesignMetrics::px(GAP);
-    const int limit = activeView ? int(activeView->height() * 0.95) : total;
-    return std::min(total, limit);
+    return PopUpLayout::partHeight(_lblTitle, inner) + PopUpLayout::partHeight(_lblMessage, inner) + rows + buttonsHeight() +
+           3 * DesignMetrics::px(GAP);
 }
 
-void TrustCertificatePrompt::layOut() {
-    if (!activeView) return;
-    const int width = int(activeView->width() * 0.8);
-    setGeometry(PopUpLayout::centredBelowTopOffset(QSize(width, measuredHeight(width)), activeView->size()));
+QRect TrustCertificatePrompt::placement(const QSize& size, const QSize& screen) const {
+    return PopUpLayout::centredBelowTopOffset(size, screen);
 }
 
 bool TrustCertificatePrompt::eventFilter(QObject* watched, QEvent* event) {
@@ -190,7 +161,7 @@ bool TrustCertificatePrompt::eventFilter(QObject* watched, QEvent* event) {
         const int gap = DesignMetrics::px(GAP);
         if (watched == contentGroup()) {
             const QRect area = contentGroup()->rect();
-            const int buttons = std::max(_lblConfirm->sizeHint().height(), _lblCancel->sizeHint().height());
+            const int buttons = buttonsHeight();
             int y = 0;
             for (QWidget* part : {static_cast<QWidget*>(_lblTitle), static_cast<QWidget*>(_lblMessage)}) {
                 const int h = PopUpLayout::partHeight(part, area.width());
@@ -215,11 +186,11 @@ bool TrustCertificatePrompt::eventFilter(QObject* watched, QEvent* event) {
         } else if (watched == _buttonRow) {
             const int bgap = DesignMetrics::px(BUTTON_GAP);
             const int w = (_buttonRow->width() - bgap) / 2;
-            _lblConfirm->setGeometry(0, 0, w, _buttonRow->height());
-            _lblCancel->setGeometry(w + bgap, 0, w, _buttonRow->height());
+            _btnDefault->setGeometry(0, 0, w, _buttonRow->height());
+            _btnCancel->setGeometry(w + bgap, 0, w, _buttonRow->height());
         }
     }
-    return PopUp::eventFilter(watched, event);
+    return CertificatePopUp::eventFilter(watched, event);
 }
 
 void TrustCertificatePrompt::install() {

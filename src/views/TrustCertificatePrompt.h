@@ -1,7 +1,7 @@
 #pragma once
 
 #include "dto/CertificateException.h"
-#include "platform/ui/PopUp.h"
+#include "views/CertificatePopUp.h"
 #include "platform/ui/Stage.h"
 
 #include <QPointer>
@@ -18,7 +18,7 @@ class View;
 // its subject, issuer and thumbprint (from the certificate the TLS layer refused). Confirm
 // trusts the thumbprint, starts the REST client over and opens a new session; Cancel, the Back
 // key or a tap outside close it without trusting. However it closes, WCF may open the next one.
-class TrustCertificatePrompt : public platform::PopUp {
+class TrustCertificatePrompt : public CertificatePopUp {
     Q_OBJECT
 public:
     explicit TrustCertificatePrompt(QWidget* parent = nullptr);
@@ -27,7 +27,6 @@ public:
     // Opens over the screen shown; waits for one when none is (and, should none come, ends the
     // request as a refusal).
     void show(const CertificateException& certificate);
-    void close();
 
     // A distinguished name with each ",XX=" attribute on its own line.
     static QString formatName(const QString& name);
@@ -38,23 +37,21 @@ public:
     ConfigItem* cfgSubject() const { return _cfgSubject; }
     ConfigItem* cfgIssuer() const { return _cfgIssuer; }
     ConfigItem* cfgThumprint() const { return _cfgThumprint; }
-    platform::Button* lblConfirm() const { return _lblConfirm; }
-    platform::Button* lblCancel() const { return _lblCancel; }
+    platform::Button* lblConfirm() const { return _btnDefault; }
+    platform::Button* lblCancel() const { return _btnCancel; }
     const CertificateException& certificate() const { return _certException; }
 
 protected:
+    int contentHeight(int innerWidth) const override;
+    QRect placement(const QSize& size, const QSize& screen) const override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void confirm();
-    void layOut();
-    int measuredHeight(int width) const;
     void finished();
+    int buttonsHeight() const;
 
     CertificateException _certException;
-    QPointer<platform::View> activeView;
-    platform::Label* _lblTitle;
-    platform::Label* _lblMessage;
     QWidget* _rows;
     ConfigItem* _cfgSubject;
     ConfigItem* _cfgIssuer;
@@ -64,7 +61,5 @@ private:
     QList<platform::Label*> _values;
     QList<platform::Label*> _captions;
     QWidget* _buttonRow;
-    platform::Button* _lblConfirm;
-    platform::Button* _lblCancel;
     bool _finished = false;
 };

@@ -9,9 +9,11 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <csignal>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 // The client as a child process on the offscreen platform, with a private storage of its own;
@@ -145,4 +147,42 @@ TEST_F(ProcessExitTest, KillingTheStartAtAnyMomentLeavesPreferencesAndCredential
     signal(SIGTERM);
     EXPECT_EQ(waitForExit(), 128 + SIGTERM);
     EXPECT_FALSE(log().contains(QStringLiteral("s3cret!")));
+}
+
+TEST_F(ProcessExitTest, TheFirstFrameIsTheLaunchImageShownBeforeTheClientsLibrariesAreLoaded) {
+    // Kept with the other pictures of the start-up, for a person to look at.
+    const QString frame = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screens/launch_first_frame.png")).absolutePath();
+    QFile::remove(frame);
+    const QString libraries = _data.path() + QStringLiteral("/first-frame-libraries.txt");
+    startClient({QStringLiteral("--first-frame"), frame, QStringLiteral("--first-frame-libraries=") + libraries,
+                 QStringLiteral("--quit-after"), QStringLiteral("0")});
+    // And then the client itself starts, through its first run, and exits as asked.
+    EXPECT_EQ(waitForExit(), 0) << _process.readAll().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("APPLICATION STARTING"))) << log().toStdString();
+    EXPECT_TRUE(log().contains(QStringLiteral("WarningsView.loadPage"))) << log().toStdString();
+
+    // The frame is the launch picture the build drew, pixel for pixel, and that picture is the
+    // artwork (the logo's blue on the application's dark blue), not an empty window.
+    const QImage shown(frame);
+    const QImage expected(QCoreApplication::applicationDirPath() +
+                          QStringLiteral("/../src/launch/Default_375w_667h_2x.png"));
+    ASSERT_FALSE(shown.isNull());
+    ASSERT_FALSE(expected.isNull());
+    EXPECT_EQ(shown.size(), QSize(375, 667));
+    EXPECT_EQ(shown.convertToFormat(QImage::Format_RGB32), expected.convertToFormat(QImage::Format_RGB32));
+    const auto near = [](QRgb a, QRgb b) {
+        return std::abs(qRed(a) - qRed(b)) < 24 && std::abs(qGreen(a) - qGreen(b)) < 24 && std::abs(qBlue(a) - qBlue(b)) < 24;
+    };
+    EXPECT_TRUE(near(shown.pixel(140, 273), qRgb(0x00, 0xA1, 0xE0))) << std::hex << shown.pixel(140, 273);
+    EXPECT_TRUE(near(shown.pixel(3, 660), qRgb(0x0E, 0x21, 0x40))) << std::hex << shown.pixel(3, 660);
+
+    // What the process had loaded when that frame was out: the widget toolkit, and none of what
+    // only the client needs (QtDBus is not among them: QtGui itself links it here).
+    QFile list(libraries);
+    ASSERT_TRUE(list.open(QIODevice::ReadOnly));
+    const QString loaded = QString::fromLocal8Bit(list.readAll());
+    EXPECT_TRUE(loaded.contains(QStringLiteral("libQt6Widgets.so"))) << loaded.toStdString();
+    for (const char* heavy : {"libdorvia-client.so", "libQt6Multimedia", "libQt6Network",
+                              "libqt6keychain", "libsodium", "libpulse", "libspeex", "libzip", "libQt6Svg"})
+        EXPECT_FALSE(loaded.contains(QLatin1String(heavy))) << heavy << " in\n" << loaded.toStdString();
 }

@@ -4,6 +4,8 @@
 #include "platform/ui/MouseEvent.h"
 #include "views/BaseView.h"
 #include "views/WarningsView.h"
+#include "components/ConfigItem.h"
+#include "views/settings/InitialConnectionSettingsView.h"
 
 #include <QDir>
 #include <QImage>
@@ -82,4 +84,28 @@ TEST_F(StartupScreenshotTest, NotConnectedStripAndErrorStrip) {
     advance(1000);
     ASSERT_TRUE(view->errorNotification()->isVisible());
     save(QStringLiteral("strip_error.png"));
+}
+
+TEST_F(StartupScreenshotTest, FirstRunConnectionScreenFilledInAndWithItsMarks) {
+    storePreferences(true);
+    for (const QString& language : {QStringLiteral("en-GB"), QStringLiteral("fr-CA")}) {
+        Main::setLanguageOverride(language);
+        Preferences::resetForRestart();
+        startMain();
+        auto* view = activeAs<InitialConnectionSettingsView>();
+        ASSERT_NE(view, nullptr);
+        const QString suffix = language == QStringLiteral("en-GB") ? QString() : QStringLiteral("_fr_CA");
+        view->cfgHost()->setValue(QStringLiteral("127.0.0.1"));
+        view->cfgUsername()->setValue(QStringLiteral("demo"));
+        view->cfgPassword()->setValue(QStringLiteral("demo"));
+        save(QStringLiteral("first_run_connection%1.png").arg(suffix));
+        // The marks of a save with nothing entered (nothing is sent).
+        for (ConfigItem* row : {view->cfgHost(), view->cfgUsername(), view->cfgPassword()}) row->setValue(QString());
+        view->Save();
+        EXPECT_FALSE(view->isAwaitingSession());
+        save(QStringLiteral("first_run_connection_marks%1.png").arg(suffix));
+        main.reset();
+        settle();
+        WCF::resetInstance();
+    }
 }

@@ -92,7 +92,7 @@ TEST_F(StartupServerTest, AHostThatFailsShowsTheTextAndTheStripWhoseTapReconnect
         support::FakeReply reply;
         QString text;
     } cases[] = {
-        {"fault", support::FakeReply::withStatus(500, "{\"Message\":\"boom\"}"), QString()},
+        {"fault", support::FakeReply::withStatus(500, "{\"Message\":\"boom\"}"), rm.getString(resources, "SessionCreationError")},
         {"refused", support::FakeReply::withStatus(401), rm.getString(resources, "AuthorisationError")},
         {"malformed JSON", support::FakeReply::json("{\"SessionID\": [unterminated"), QString()},
         {"dropped", support::FakeReply::dropped(), QString()},

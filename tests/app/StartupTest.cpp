@@ -5,6 +5,8 @@
 #include "platform/runtime/InvokeEvent.h"
 #include "platform/runtime/Timer.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/ButtonBar.h"
+#include "platform/ui/ButtonBarButton.h"
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/Stage.h"
 #include "views/HomepageView.h"
@@ -64,6 +66,22 @@ TEST_F(FirstRunTest, ThreePagesInOrderThenTheConnectionScreenWithTheAcceptanceSa
     // The three pages stay beneath the connection screen.
     EXPECT_EQ(main->tabHomepage()->length(), 5);
     EXPECT_TRUE(errorLines().isEmpty()) << errorLines().join('\n').toStdString();
+}
+
+TEST_F(FirstRunTest, TheTabsAndTheWindowSpeakTheLocaleThatStartUpChose) {
+    // Made before the start-up knows the locale; the fallback bundle is set when Main is made.
+    Main::setLanguageOverride(QStringLiteral("fr-CA"));
+    startMain();
+    ASSERT_EQ(platform::ResourceManager::Instance().localeChain().first(), QStringLiteral("fr_CA"));
+    EXPECT_EQ(main->tabHomepage()->label(), QStringLiteral("Accueil"));
+    EXPECT_EQ(main->tabContacts()->label(), QStringLiteral("Contacts"));
+    EXPECT_EQ(main->tabHistory()->label(), QStringLiteral("Historique"));
+    EXPECT_EQ(main->tabVoicemail()->label(), QStringLiteral("Messagerie"));
+    QStringList buttons;
+    for (auto* b : main->tabbedNavigator()->tabBar()->findChildren<platform::ButtonBarButton*>()) buttons << b->label();
+    EXPECT_TRUE(buttons.contains(QStringLiteral("Accueil"))) << buttons.join(',').toStdString();
+    EXPECT_FALSE(buttons.contains(QStringLiteral("Home")));
+    EXPECT_EQ(main->window()->windowTitle(), platform::ResourceManager::Instance().getString("resources", "AppName"));
 }
 
 TEST_F(FirstRunTest, BackOnTheFirstPageExitsWithCode100AndTheNextStartShowsItAgain) {

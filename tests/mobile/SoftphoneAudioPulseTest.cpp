@@ -12,6 +12,7 @@
 #include "platform/ane/host/HostAudioManager.h"
 #include "platform/media/Microphone.h"
 #include "platform/media/SoundMixer.h"
+#include "platform/runtime/Clock.h"
 #include "platform/runtime/Storage.h"
 
 #include <QCoreApplication>
@@ -117,7 +118,7 @@ TEST(SoftphoneAudioOnPulse, TonesAndMicrophoneOnARealSoundServer) {
     QString why;
     if (!pulse.start(&why)) GTEST_SKIP() << why.toStdString();
     const auto run = pulse.runChild(QStringLiteral("SoftphoneAudioChild.DISABLED_*"), 110000);
-    EXPECT_TRUE(run.passed(5)) << run.output.toStdString();
+    EXPECT_TRUE(run.passed(6)) << run.output.toStdString();
 }
 
 TEST_F(SoftphoneAudioChild, DISABLED_TheIncomingCallAlertSoundsUntilStopped) {
@@ -213,6 +214,51 @@ TEST_F(SoftphoneAudioChild, DISABLED_AMissingOrBrokenToneLeavesNothingPlaying) {
     EXPECT_FALSE(side->tonePlaying());
     const std::vector<qint16> heard = slice(rec.stop(), startedAt, 1e9);
     EXPECT_LT(onset(heard), 0) << levels(heard);
+}
+
+TEST_F(SoftphoneAudioChild, DISABLED_TheRingToneOutputsPulledOut) {
+    PrivatePulse pulse;
+    QString why;
+    ASSERT_TRUE(pulse.attach(&why)) << why.toStdString();
+    const QString speaker = QLatin1String(PrivatePulse::Speaker), micfeed = QLatin1String(PrivatePulse::MicFeed);
+    auto outputs = [] { return QMediaDevices::audioOutputs().size(); };
+    sip.addRinging(QStringLiteral("7"), CallDirection::Inbound, 30);
+    audio->playRingtone(CallDirection::Inbound);
+    ASSERT_TRUE(waitFor([&] { return side->toneSounding(); }, 5000)) << side->toneError().toStdString();
+
+    // Its output goes: the tone rings on in the one the system falls back to.
+    ASSERT_TRUE(pulse.removeSink(speaker));
+    ASSERT_TRUE(waitFor([&] { return outputs() == 1; }, 5000));
+    pump(500);
+    EXPECT_TRUE(side->tonePlaying()) << side->toneError().toStdString();
+    EXPECT_EQ(pulse.sinkInputs(), 1);
+    // The last output goes: the tone stops itself and says so.
+    ASSERT_TRUE(pulse.removeSink(micfeed));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            platform::Clock::advance(20);  // the tone player's own checks run on the test's clock
+            return !side->tonePlaying();
+        },
+        5000))
+        << "a tone kept playing with no output";
+    EXPECT_FALSE(side->toneSounding());
+    audio->stopRingTone();
+    EXPECT_FALSE(side->tonePlaying());
+    // With no output a ring plays nothing; once one is back the next ring is heard on it.
+    ASSERT_TRUE(waitFor([&] { return outputs() == 0; }, 5000));
+    audio->playRingtone(CallDirection::Inbound);
+    EXPECT_FALSE(side->tonePlaying());
+    ASSERT_TRUE(pulse.addSink(speaker) && pulse.addSink(micfeed) &&
+                pulse.addSource(QLatin1String(PrivatePulse::Mic), micfeed) &&
+                pulse.pactl({QStringLiteral("set-default-sink"), speaker}) &&
+                pulse.pactl({QStringLiteral("set-default-source"), QLatin1String(PrivatePulse::Mic)}));
+    ASSERT_TRUE(waitFor([&] { return outputs() == 2 && QMediaDevices::defaultAudioOutput().id() == speaker.toUtf8(); }, 5000));
+    double stoppedAt = 0;
+    const std::vector<qint16> heard = ring(CallDirection::Inbound, 800, &stoppedAt);
+    const double t0 = onset(heard);
+    ASSERT_GE(t0, 0) << "nothing was heard on the new output";
+    EXPECT_NEAR(dominantFrequency(slice(heard, t0 + 0.05, t0 + 0.5), RATE), 1000, 10);
+    EXPECT_EQ(pulse.sinkInputs(), 0);
 }
 
 TEST_F(SoftphoneAudioChild, DISABLED_MuteSurvivesTheSpeakerAndUnmuteRestoresTheGain) {

@@ -1,6 +1,8 @@
 // The client's start beside a bare Qt widget program in the same run.
 // - Start to first frame, as processes: from launching the program to its first frame saved (the
-//   client with --quit-after 0 --screenshot on a first run, the bare program with the same).
+//   client's launch image with --first-frame, the bare program's window with the same grab). For
+//   reference the same rounds time the client's own first screen on a first run (the agreement,
+//   --quit-after 0 --screenshot), which the launch image stands in front of.
 // - The same inside this process, from making the application object to its first paint.
 // - Start to the homepage showing the signed-in user against the loopback HTTPS test server, inside
 //   this process (the client cannot be told to trust the tests' CA from outside, by design); the bare
@@ -38,6 +40,7 @@
 #include <algorithm>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -237,16 +240,21 @@ void runPaired(benchmark::State& state, Until until) {
     state.counters["painted_ms"] = painted.median();
 }
 
-// Launches program with arguments (the last one the picture's path) in a fresh private storage and
-// returns the wall time from launching it until the picture of its first frame exists.
-qint64 runProcessOnce(const QString& program, bool client, bool withText = false) {
+enum class Shot { Bare, BareText, LaunchImage, ClientScreen };
+
+// Launches the program in a fresh private storage and returns the wall time from launching it
+// until the picture of the frame asked for exists.
+qint64 runProcessOnce(const QString& program, Shot what) {
     QTemporaryDir data;
     // An uncompressed picture: the time is the frame's, not the encoder's.
     const QString shot = data.path() + QStringLiteral("/frame.bmp");
     QStringList arguments;
-    if (client) arguments << QStringLiteral("--quit-after") << QStringLiteral("0") << QStringLiteral("--screenshot");
-    if (withText) arguments << QStringLiteral("--text");
-    arguments << shot;
+    switch (what) {
+    case Shot::Bare: arguments << shot; break;
+    case Shot::BareText: arguments << QStringLiteral("--text") << shot; break;
+    case Shot::LaunchImage: arguments << QStringLiteral("--quit-after") << QStringLiteral("0") << QStringLiteral("--first-frame") << shot; break;
+    case Shot::ClientScreen: arguments << QStringLiteral("--quit-after") << QStringLiteral("0") << QStringLiteral("--screenshot") << shot; break;
+    }
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
@@ -268,37 +276,36 @@ qint64 runProcessOnce(const QString& program, bool client, bool withText = false
     return elapsed;
 }
 
-// The client's first run (the agreement screen) beside the bare program, alternating, after one
-// unmeasured round that brings every program's files into the page cache. The bare window with one
-// line of text is measured in the same rounds for reference (bare_text_ms): it is the floor of any
-// program that draws text here, since the first text loads the font database.
+// The client's first run beside the bare program, alternating, after one unmeasured round that
+// brings every program's files into the page cache. The bare window with one line of text is
+// measured in the same rounds for reference (bare_text_ms): it is the floor of any program that
+// draws text here, since the first text loads the font database. The ratio is the launch image's;
+// screen_ratio is the client's first screen (the agreement) against the same bare window.
 void BM_ProcessFirstFrame(benchmark::State& state) {
     const QString bareProgram = QStringLiteral(DORVIA_BARE_WINDOW);
     const QString clientProgram = QStringLiteral(DORVIA_CLIENT);
-    runProcessOnce(bareProgram, false);
-    runProcessOnce(bareProgram, false, true);
-    runProcessOnce(clientProgram, true);
-    Samples bare, bareText, client;
-    bool bareFirst = true;
+    const std::vector<std::pair<QString, Shot>> round{{bareProgram, Shot::Bare},
+                                                      {bareProgram, Shot::BareText},
+                                                      {clientProgram, Shot::LaunchImage},
+                                                      {clientProgram, Shot::ClientScreen}};
+    for (const auto& [program, what] : round) runProcessOnce(program, what);
+    std::vector<Samples> samples(round.size());
+    bool forward = true;
     for (auto _ : state) {
-        qint64 c = 0;
-        if (bareFirst) {
-            bare.add(runProcessOnce(bareProgram, false));
-            bareText.add(runProcessOnce(bareProgram, false, true));
-            c = runProcessOnce(clientProgram, true);
-        } else {
-            c = runProcessOnce(clientProgram, true);
-            bareText.add(runProcessOnce(bareProgram, false, true));
-            bare.add(runProcessOnce(bareProgram, false));
+        for (size_t k = 0; k < round.size(); ++k) {
+            const size_t i = forward ? k : round.size() - 1 - k;
+            samples[i].add(runProcessOnce(round[i].first, round[i].second));
         }
-        bareFirst = !bareFirst;
-        client.add(c);
-        state.SetIterationTime(static_cast<double>(c) / 1e9);
+        forward = !forward;
+        state.SetIterationTime(samples[2].ms.back() / 1e3);
     }
-    state.counters["bare_ms"] = bare.median();
-    state.counters["bare_text_ms"] = bareText.median();
-    state.counters["client_ms"] = client.median();
-    state.counters["ratio"] = bare.median() > 0 ? client.median() / bare.median() : 0;
+    const double bare = samples[0].median();
+    state.counters["bare_ms"] = bare;
+    state.counters["bare_text_ms"] = samples[1].median();
+    state.counters["client_ms"] = samples[2].median();
+    state.counters["ratio"] = bare > 0 ? samples[2].median() / bare : 0;
+    state.counters["screen_ms"] = samples[3].median();
+    state.counters["screen_ratio"] = bare > 0 ? samples[3].median() / bare : 0;
 }
 
 void BM_InProcessFirstFrame(benchmark::State& s) { runPaired(s, Until::FirstFrame); }

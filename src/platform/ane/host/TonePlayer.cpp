@@ -1,5 +1,7 @@
 #include "platform/ane/host/TonePlayer.h"
 
+#include "platform/runtime/Timer.h"
+
 #include <QAudioBuffer>
 #include <QAudioDecoder>
 #include <QAudioFormat>
@@ -7,6 +9,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QIODevice>
+#include <QMediaDevices>
 #include <QUrl>
 #include <QtEndian>
 #include <algorithm>
@@ -20,6 +23,9 @@ namespace {
 // A tone is a few seconds; this bounds what a long or hostile file can make us hold (about three
 // minutes of 48 kHz stereo float).
 constexpr qsizetype MaxDecodedBytes = 64 * 1024 * 1024;
+
+// How often a playing tone checks that an output is left to carry it.
+constexpr int OutputWatchMs = 500;
 
 struct PcmTone {
     QAudioFormat format;
@@ -117,7 +123,14 @@ private:
 
 } // namespace
 
-TonePlayer::TonePlayer(QObject* parent) : QObject(parent) {}
+TonePlayer::TonePlayer(QObject* parent) : QObject(parent), _outputWatch(new platform::Timer(OutputWatchMs, 0, this)) {
+    // The sound server moves a tone to another output when its own goes; with none left it kills
+    // the stream without the sink noticing (no state change, no error, no device-change signal
+    // here), so the tone would count as playing forever. A playing tone looks for that itself.
+    connect(_outputWatch, &platform::Timer::timer, this, [this] {
+        if (_playing && _sink && QMediaDevices::audioOutputs().isEmpty()) fail(QStringLiteral("no audio output is left"));
+    });
+}
 
 TonePlayer::~TonePlayer() { release(); }
 
@@ -182,6 +195,7 @@ bool TonePlayer::startSink(const QAudioFormat& format, QByteArray pcm) {
         _error = QStringLiteral("the output device refused the tone");
         return false;
     }
+    _outputWatch->start();
     return true;
 }
 
@@ -273,6 +287,7 @@ void TonePlayer::fail(const QString& reason) {
     if (!_playing) return;
     _playing = false;
     _error = reason;
+    _outputWatch->stop();
     // Released on a later turn: this runs inside the sink's or the decoder's own signal.
     if (_sink) {
         _sink->disconnect(this);
@@ -287,6 +302,7 @@ void TonePlayer::fail(const QString& reason) {
 }
 
 void TonePlayer::release() {
+    _outputWatch->stop();
     if (_sink) {
         _sink->disconnect(this);
         _sink->stop();

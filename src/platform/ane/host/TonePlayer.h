@@ -11,6 +11,10 @@ class QAudioDecoder;
 class QAudioSink;
 class QIODevice;
 
+namespace platform {
+class Timer;
+}
+
 namespace platform::ane::host {
 
 // Plays one tone at a time, looping when asked. Every tone plays from memory through an audio
@@ -49,6 +53,7 @@ private:
 
     QPointer<QAudioSink> _sink;
     QPointer<QIODevice> _pcm;
+    platform::Timer* _outputWatch = nullptr;
     QPointer<QAudioDecoder> _decoder;
     QPointer<QIODevice> _encoded;  // a tone inside the application's resources, fed to the decoder
     QAudioFormat _decodedFormat;
