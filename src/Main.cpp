@@ -1,4 +1,6 @@
 #include "Main.h"
+#include "ISIPCallHandler.h"
+#include "NotificationHandler.h"
 #include "Softphone.h"
 
 #include "Telephony.h"
@@ -172,10 +174,7 @@ Main::Main() {
     _neighbours.updateUserNotifications = [] {
         LogHelper::info(QStringLiteral("Main: the badge counters cannot be fetched in this build"));
     };
-    // What the softphone asks of the shell; setting these does not make the softphone.
-    Softphone::hooks().initialiseData = [this] { initialiseData(); };
-    Softphone::hooks().popActiveTabView = [this] { PopViewFromActiveTab(0); };
-    Softphone::hooks().showContactList = [this] { LoadTabView(_tabContacts); };
+    plugInSoftphone();
 
     AppShell::setCurrent(this);
     LogHelper::info(QStringLiteral("Main: application window created ({0}x{1})"), _stage->width(), _stage->height());
@@ -183,6 +182,8 @@ Main::Main() {
 
 Main::~Main() {
     Softphone::hooks() = Softphone::Hooks();
+    NotificationHandler::hooks().softphoneHandlerDisconnected = nullptr;
+    NotificationHandler::hooks().initialiseSoftphone = nullptr;
     if (AppShell::current() == this) AppShell::setCurrent(nullptr);
     if (platform::NativeApplication::hasUncaughtErrorHandler()) platform::NativeApplication::setUncaughtErrorHandler(nullptr);
     WCF::hooks().emptyImageCache = nullptr;
@@ -193,6 +194,37 @@ Main::~Main() {
     delete _stage;
     ConnectionManager::Instance().setApplicationEvents(nullptr);
     if (g_instance == this) g_instance = nullptr;
+}
+
+void Main::plugInSoftphone() {
+    auto& sp = _neighbours.softphone;
+    sp.isInitialised = [] { return Softphone::IsInitialised(); };
+    sp.ensureInstance = [] { Softphone::Instance(); };
+    sp.running = [] { return Softphone::IsInitialised() && Softphone::Instance().softphoneRunning(); };
+    sp.initialise = [](bool forceReconnect) { Softphone::Instance().initialise(forceReconnect); };
+    sp.holdActiveCall = [] {
+        if (Softphone::IsInitialised()) Softphone::Instance().holdActiveCall();
+    };
+    sp.retrieveActiveCall = [] {
+        if (Softphone::IsInitialised()) Softphone::Instance().retrieveActiveCall();
+    };
+    sp.hasCallHandler = [] { return Softphone::IsInitialised() && Softphone::Instance().SIPHandler() != nullptr; };
+    sp.resetCallHandler = [] {
+        if (!Softphone::IsInitialised()) return;
+        if (ISIPCallHandler* handler = Softphone::Instance().SIPHandler()) handler->reset();
+    };
+    // What the softphone asks of the shell; setting these does not make the softphone.
+    Softphone::hooks().initialiseData = [this] { initialiseData(); };
+    Softphone::hooks().popActiveTabView = [this] { PopViewFromActiveTab(0); };
+    Softphone::hooks().showContactList = [this] { LoadTabView(_tabContacts); };
+    // A VoipCall push re-initialises a softphone whose handler has lost the gateway.
+    auto& push = NotificationHandler::hooks();
+    push.softphoneHandlerDisconnected = [] {
+        if (!Softphone::IsInitialised()) return false;
+        const ISIPCallHandler* handler = Softphone::Instance().SIPHandler();
+        return handler && !handler->isConnected();
+    };
+    push.initialiseSoftphone = [](bool forceReconnect) { Softphone::Instance().initialise(forceReconnect); };
 }
 
 Main& Main::Instance() {

@@ -215,6 +215,8 @@ public:
     Neighbours& neighbours() { return _neighbours; }
 
 private:
+    // Start-up, the lifecycle and the push handler reach the softphone facade through these.
+    void plugInSoftphone();
     void createTabs();
     // The window title and the tab labels, in the locale chain set now.
     void readTexts();

@@ -2,6 +2,9 @@
 
 #include "Main.h"
 #include "Preferences.h"
+#include "ISIPCallHandler.h"
+#include "Softphone.h"
+#include "mediaGateway/ConnectionManager.h"
 #include "StoredTypes.h"
 #include "User.h"
 #include "WCF.h"
@@ -40,7 +43,16 @@ protected:
         Main::setLanguageOverride(QStringLiteral("en-GB"));
     }
     void TearDown() override {
+        if (Softphone::IsInitialised() && Softphone::Instance().SIPHandler()) Softphone::Instance().SIPHandler()->reset();
         main.reset();
+        // Start-up makes the one softphone facade; the next test starts as a new process would,
+        // with the gateway link the facade's handler used closed.
+        Softphone::resetInstance();
+        try {
+            ConnectionManager::Instance().disconnect();
+        } catch (const std::logic_error&) {
+            // never connected
+        }
         User::clearUser();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         WCF::resetInstance();
@@ -73,6 +85,15 @@ protected:
         main->start({QStringLiteral("dorvia-mobile")});
         QApplication::setActiveWindow(main->window());
         settle();
+    }
+    // Whether the only listeners for the server session are the softphone facade's: true when
+    // the facade listens and nothing else does. Takes the facade's listeners away to tell.
+    static bool onlyTheSoftphoneListensForTheSession() {
+        WCF& wcf = WCF::Instance();
+        const QString type = QString::fromLatin1(WCF::SESSION_CREATED);
+        if (!Softphone::IsInitialised() || !wcf.hasEventListener(type)) return false;
+        wcf.removeEventListeners(type, &Softphone::Instance());
+        return !wcf.hasEventListener(type);
     }
     // Sets the neighbours of a test before the start-up runs.
     virtual void configure(Main&) {}

@@ -1,6 +1,8 @@
 #include "StartupFixture.h"
 
+#include "NotificationHandler.h"
 #include "UserCredentials.h"
+#include "support/FakeGateway.h"
 #include "platform/net/HttpService.h"
 #include "platform/runtime/PlatformProfile.h"
 #include "platform/ui/Label.h"
@@ -190,4 +192,45 @@ TEST_F(StartupServerTest, ARecentServerOrAnIPhoneGetsNoVersionMessage) {
         WCF::resetInstance();
         Preferences::resetForRestart();
     }
+}
+
+TEST_F(StartupServerTest, WithTheSoftphoneEnabledTheSessionRegistersWithTheMediaGatewayAndAPushCanReconnectIt) {
+    support::FakeGateway gateway;
+    ASSERT_TRUE(gateway.started);
+    int registrations = 0;
+    QObject::connect(&gateway, &qsvsim::MediaGateway::clientConnected, [&] { ++registrations; });
+    {
+        Preferences& p = Preferences::GetCurrentPreferences(QStringLiteral("test"));
+        p.IsSoftphoneEnabled = true;
+        p.SoftphoneEndpoint = QStringLiteral("4455");
+        p.SipPort = gateway.sipPort();
+        Preferences::SaveToPersistence(QStringLiteral("test"));
+        Preferences::resetForRestart();
+    }
+    startMain();
+    auto ready = [] {
+        const ISIPCallHandler* handler = Softphone::IsInitialised() ? Softphone::Instance().SIPHandler() : nullptr;
+        return handler && handler->isConnected() && handler->isReady();
+    };
+    ASSERT_TRUE(waitUntil(ready)) << gateway.describe().toStdString();
+    EXPECT_EQ(registrations, 1);
+    EXPECT_EQ(gateway.lastExtension(), QStringLiteral("4455"));
+    EXPECT_EQ(gateway.lastSessionId(), WCF::Instance().SessionID());
+    EXPECT_TRUE(Softphone::Instance().softphoneRunning());
+    EXPECT_EQ(Softphone::Instance().StatusText(), text("Softphone_Connected"));
+
+    // The push handler asks the same facade: connected, so a VoipCall push leaves it alone; with
+    // the link gone it re-initialises the softphone, which registers again.
+    auto& push = NotificationHandler::hooks();
+    ASSERT_TRUE(push.softphoneHandlerDisconnected && push.initialiseSoftphone);
+    EXPECT_FALSE(push.softphoneHandlerDisconnected());
+    gateway.dropLinks();
+    ASSERT_TRUE(waitUntil([&] { return push.softphoneHandlerDisconnected(); }, 5000));
+    push.initialiseSoftphone(true);
+    ASSERT_TRUE(waitUntil([&] { return registrations >= 2 && ready(); }));
+    EXPECT_TRUE(errorLines().filter(QStringLiteral("Softphone")).isEmpty()) << errorLines().join('\n').toStdString();
+
+    main.reset();
+    EXPECT_FALSE(NotificationHandler::hooks().softphoneHandlerDisconnected);
+    EXPECT_FALSE(NotificationHandler::hooks().initialiseSoftphone);
 }

@@ -182,8 +182,9 @@ TEST_F(NoHostTest, TheFirstRunConnectionScreenStaysOnTheHomepageTab) {
     ASSERT_NE(activeAs<InitialConnectionSettingsView>(), nullptr);
     EXPECT_FALSE(activeAs<InitialConnectionSettingsView>()->tabBarVisible());
     EXPECT_FALSE(main->homepageLoaded);
-    // No host test, so no session handling either.
-    EXPECT_FALSE(WCF::Instance().hasEventListener(QString::fromLatin1(WCF::SESSION_CREATED)));
+    // No host test, so no session handling either: only the softphone facade, made at the
+    // launch, waits for a session.
+    EXPECT_TRUE(onlyTheSoftphoneListensForTheSession());
     EXPECT_TRUE(main->dataInitialised());
     // No session warning on the connection screen, even once the time-out has passed.
     advance(20000);
@@ -226,6 +227,9 @@ TEST_F(HostTestTest, TriesBothHostsThenInitialisesTheClientWithTheOneThatAccepte
     ASSERT_TRUE(complete);
     complete(QStringLiteral("127.0.0.2"));
     EXPECT_EQ(WCF::Instance().CurrentHost(), QStringLiteral("127.0.0.2"));
+    // The application listens for the session besides the softphone facade.
+    ASSERT_TRUE(Softphone::IsInitialised());
+    EXPECT_FALSE(onlyTheSoftphoneListensForTheSession());
     EXPECT_TRUE(WCF::Instance().hasEventListener(QString::fromLatin1(WCF::SESSION_CREATED)));
     advance(1000);
     EXPECT_EQ(selected(), Main::TAB_HOMEPAGE);

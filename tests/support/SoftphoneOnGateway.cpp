@@ -23,10 +23,13 @@
 #include "platform/ane/kit/LocalNotificationService.h"
 #include "platform/net/HttpService.h"
 #include "platform/runtime/Clock.h"
+#include "platform/runtime/Storage.h"
 #include "support/RecordingAudio.h"
 #include "support/RecordingShell.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QElapsedTimer>
 #include <QThread>
 
@@ -139,6 +142,15 @@ bool SoftphoneOnGateway::start(QString* why, int timeoutMs) {
             platform::ane::kit::HostLocalNotifications::ExtensionId,
             [](const QString&) { return std::make_unique<platform::ane::kit::HostLocalNotifications>(); });
         _notificationService = std::make_unique<platform::ane::kit::LocalNotificationService>();
+    }
+    if (_options.realAudio) {
+        // What start-up does on Android: the shipped tones copied into private storage.
+        const QString audioDir = platform::Storage::privateDir() + QStringLiteral("/audio/");
+        QDir().mkpath(audioDir);
+        for (const QString& name : QDir(QStringLiteral(":/assets/Sounds")).entryList({QStringLiteral("*.mp3")})) {
+            QFile::remove(audioDir + name);
+            QFile::copy(QStringLiteral(":/assets/Sounds/") + name, audioDir + name);
+        }
     }
     platform::net::HttpService::setTrustedCaCertificates(FakeQsvServer::testAuthority());
     if (!server.running() && server.start() == 0) {

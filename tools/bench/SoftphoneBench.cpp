@@ -1,5 +1,6 @@
 // The softphone's answer to an incoming call: the time from the gateway's ringing callback to
-// the ring tone sounding on the output and to the incoming-call notification reaching the
+// the ring tone sounding on the output (as the tone player reports it, and as heard on the null
+// sink's monitor) and to the incoming-call notification reaching the
 // desktop's notification server. The whole facade runs (call handler, audio handler, call-display
 // handler, notification) on a private PulseAudio with a null sink and a private D-Bus with a
 // small notification server, so nothing of the machine's own sound or desktop is touched.
@@ -23,8 +24,10 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QThread>
 #include <algorithm>
+#include <cmath>
 #include <benchmark/benchmark.h>
 #include <functional>
 
@@ -73,36 +76,69 @@ void BM_IncomingCallToRingAndNotification(benchmark::State& state) {
             state.SkipWithError("the softphone did not start");
             return;
         }
-        std::vector<double> toneMs, notifiedMs;
+        std::vector<double> toneMs, heardMs, notifiedMs;
+        // The null sink's monitor, read as it streams: the tone is audible when a 10 ms block
+        // of it is louder than a whisper (the recorder's own 10 ms latency included).
+        QProcess monitor;
+        monitor.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("speaker.monitor"), QStringLiteral("--format=s16le"),
+                                                QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--raw"),
+                                                QStringLiteral("--latency-msec=10")});
+        monitor.waitForStarted(5000);
+        pumpUntil([&] { return monitor.bytesAvailable() > 3200; }, 5000);
+        QByteArray monitored;
+        auto loudBlockArrived = [&] {
+            monitored += monitor.readAll();
+            bool loud = false;
+            qsizetype at = 0;
+            for (; at + 320 <= monitored.size(); at += 320) {
+                const auto* block = reinterpret_cast<const qint16*>(monitored.constData() + at);
+                double sum = 0;
+                for (int i = 0; i < 160; ++i) sum += double(block[i]) * block[i];
+                if (std::sqrt(sum / 160) > 300) loud = true;
+            }
+            monitored.remove(0, at);
+            return loud;
+        };
         int n = 0;
         for (auto _ : state) {
             const QString callId = QStringLiteral("bench-%1").arg(++n);
             const int posted = server.notifyCalls;
+            loudBlockArrived();  // what was played before the call is not counted
+            monitored.clear();
             QElapsedTimer t;
             t.start();
             sip->OnCallRequest(callId, QStringLiteral("201"));
             sip->OnCallStateChanged(callId, CallState::RINGING, QString());
-            bool tone = false, notified = false;
+            bool tone = false, heard = false, notified = false;
             pumpUntil([&] {
                 if (!tone && side->toneSounding()) {
                     tone = true;
                     toneMs.push_back(t.nsecsElapsed() / 1e6);
                 }
+                if (!heard && loudBlockArrived()) {
+                    heard = true;
+                    heardMs.push_back(t.nsecsElapsed() / 1e6);
+                }
                 if (!notified && server.notifyCalls > posted) {
                     notified = true;
                     notifiedMs.push_back(t.nsecsElapsed() / 1e6);
                 }
-                return tone && notified;
+                return tone && heard && notified;
             }, 10000);
             state.PauseTiming();
             sip->OnCallStateChanged(callId, CallState::CANCELLED, QString());
             pumpUntil([&] { return !side->tonePlaying() && server.shown.isEmpty(); }, 5000);
+            pumpUntil([] { return false; }, 300);  // the sink drains before the next call
             state.ResumeTiming();
         }
         state.counters["tone_ms_median"] = median(toneMs);
         state.counters["tone_ms_max"] = toneMs.empty() ? -1 : *std::max_element(toneMs.begin(), toneMs.end());
+        state.counters["heard_on_monitor_ms_median"] = median(heardMs);
+        state.counters["heard_on_monitor_ms_max"] = heardMs.empty() ? -1 : *std::max_element(heardMs.begin(), heardMs.end());
         state.counters["notification_ms_median"] = median(notifiedMs);
         state.counters["calls_rung"] = static_cast<double>(toneMs.size());
+        monitor.kill();
+        monitor.waitForFinished(2000);
         Softphone::resetInstance();
     }
     platform::ane::ExtensionRegistry::unregisterNativeSide(platform::ane::kit::HostLocalNotifications::ExtensionId);

@@ -235,10 +235,12 @@ QString MediaGateway::callUser(const QString& fromNumber) {
     call.remote = fromNumber;
     call.incoming = true;
     call.state = RINGING;
+    const Colleague colleague = colleagues.value(fromNumber);
+    // A call from the echo extension echoes once answered, as a call to it does.
+    if (colleagues.contains(fromNumber)) call.behaviour = colleague.behaviour;
     _calls.insert(id, call);
     sendCallback(QStringLiteral("OnCallRequest"), {id, fromNumber});
     setState(id, RINGING);
-    const Colleague colleague = colleagues.value(fromNumber);
     if (!colleague.name.isEmpty())
         sendCallback(QStringLiteral("OnContactMatch"),
                      {id, QVariantMap{{QStringLiteral("Name"), colleague.name}, {QStringLiteral("ID"), colleague.number}}});

@@ -78,7 +78,8 @@ public:
     int answerDelayMs = 1500;
     int ringOutMs = 30000;
 
-    // A colleague calls the user (every connected softphone); returns the call id.
+    // A colleague calls the user (every connected softphone); returns the call id. A call from
+    // the echo extension echoes once answered.
     QString callUser(const QString& fromNumber);
     // The far end hangs up.
     void hangUp(const QString& callId, const QString& reason = QStringLiteral("Hung up"));

@@ -1,0 +1,237 @@
+// The whole softphone in a two-way call: the facade, the call handler, the media-gateway
+// connection and the real audio handler (microphone capture, DSP and Speex encode, speaker decode
+// and play-out on PulseAudio) in a call to the simulator's echo extension, for 60 s. The
+// simulator runs as a process of its own and the sound server is a private PulseAudio, so the
+// share measured is the client's alone: this process's CPU time (every thread: Qt's, the sound
+// server client's and ours) over the minute, as a share of one core. Beside it, in the same run,
+// the bare libspeex floor: one encode and one decode of each 20 ms frame of the same minute.
+// Run each argument in a process of its own (--benchmark_filter=BM_SoftphoneTwoWayCall60s/1, then
+// /0): Qt picks its sound server once per process.
+#include "BenchLoop.h"
+#include "support/PrivatePulse.h"
+#include "platform/media/ToneAnalysis.h"
+#include "support/FakeQsvServer.h"
+#include "support/RecordingShell.h"
+
+#include "LocalNotifications.h"
+#include "Preferences.h"
+#include "SIPCallHandler.h"
+#include "Softphone.h"
+#include "StoredTypes.h"
+#include "UserCredentials.h"
+#include "WCF.h"
+#include "mediaGateway/CallState.h"
+#include "mediaGateway/ConnectionManager.h"
+#include "platform/ane/ExtensionRegistry.h"
+#include "platform/ane/host/HostAudioManager.h"
+#include "platform/media/SpeexCodec.h"
+#include "platform/net/HttpService.h"
+#include "platform/runtime/Clock.h"
+#include "platform/storage/EncryptedLocalStore.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTcpServer>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <benchmark/benchmark.h>
+#include <cstring>
+#include <cstdio>
+#include <ctime>
+#include <map>
+#include <unistd.h>
+
+namespace {
+
+double cpuSeconds(clockid_t clock) {
+    timespec ts;
+    clock_gettime(clock, &ts);
+    return ts.tv_sec + ts.tv_nsec / 1e9;
+}
+
+using bench::pumpUntil;
+
+quint16 freePort() {
+    QTcpServer probe;
+    probe.listen(QHostAddress(QStringLiteral("127.0.0.1")), 0);
+    return probe.serverPort();
+}
+
+// The simulator as a process of its own; false when it did not say it was ready.
+bool startSimulator(QProcess& sim, quint16 gatewayPort, quint16* port) {
+    sim.setProcessChannelMode(QProcess::MergedChannels);
+    sim.start(QStringLiteral(QSVSIM_EXECUTABLE), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--gateway-port"),
+                                                  QString::number(gatewayPort)});
+    QByteArray out;
+    return pumpUntil([&] {
+        out += sim.readAll();
+        const qsizetype at = out.indexOf("READY ");
+        if (at < 0 || out.indexOf('\n', at) < 0) return false;
+        *port = quint16(out.mid(at + 6, out.indexOf('\n', at) - at - 6).trimmed().toUInt());
+        return true;
+    }, 15000) && *port != 0;
+}
+
+std::vector<qint16> lastSecondOf(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly)) return {};
+    const QByteArray raw = f.readAll();
+    std::vector<qint16> pcm(static_cast<size_t>(raw.size() / 2));
+    std::memcpy(pcm.data(), raw.constData(), pcm.size() * 2);
+    if (pcm.size() > 16000) pcm.erase(pcm.begin(), pcm.end() - 16000);
+    return pcm;
+}
+
+// CPU seconds of each thread of this process by its name (threads of one name summed).
+std::map<QString, double> threadCpu() {
+    std::map<QString, double> out;
+    const double tick = double(sysconf(_SC_CLK_TCK));
+    for (const QString& tid : QDir(QStringLiteral("/proc/self/task")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(QStringLiteral("/proc/self/task/%1/comm").arg(tid)), stat(QStringLiteral("/proc/self/task/%1/stat").arg(tid));
+        if (!comm.open(QIODevice::ReadOnly) || !stat.open(QIODevice::ReadOnly)) continue;
+        const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+        const QByteArray line = stat.readAll();
+        // Fields after the command's closing parenthesis: utime and stime are the 12th and 13th.
+        const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+        if (fields.size() > 12) out[name] += (fields[11].toDouble() + fields[12].toDouble()) / tick;
+    }
+    return out;
+}
+
+void BM_SoftphoneTwoWayCall60s(benchmark::State& state) {
+    support::PrivatePulse pulse;
+    QString why;
+    if (!pulse.start(&why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    qputenv("PULSE_SERVER", pulse.server().toUtf8());
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("voice.wav"));
+    writeNoisyToneWav(wav, 75000, 900, 16000);
+    QProcess voice;
+    voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
+
+    const quint16 gatewayPort = freePort();
+    quint16 port = 0;
+    QProcess sim;
+    if (!startSimulator(sim, gatewayPort, &port)) {
+        state.SkipWithError("the simulator did not start");
+        return;
+    }
+
+    platform::Clock::useReal();
+    platform::EncryptedLocalStore::setKeychain(nullptr);
+    StoredTypes::registerAll();
+    platform::net::HttpService::setTrustedCaCertificates(support::FakeQsvServer::testAuthority());
+    platform::ane::ExtensionRegistry::registerNativeSide(platform::ane::host::HostAudioManager::ExtensionId, [](const QString&) {
+        return std::make_unique<platform::ane::host::HostAudioManager>();
+    });
+    Softphone::Parts parts = Softphone::makeParts();
+    parts.notifications = [](Softphone&) { return std::unique_ptr<LocalNotifications>(); };
+    Softphone::setParts(parts);
+    support::RecordingShell shell;
+    Preferences& p = Preferences::GetCurrentPreferences(QStringLiteral("bench"));
+    p.Host = QStringLiteral("127.0.0.1");
+    p.WcfPort = QString::number(port);
+    p.IsSoftphoneEnabled = true;
+    p.SoftphoneEndpoint = QStringLiteral("4455");
+    p.SipPort = QStringLiteral("%1/SIPGateway").arg(gatewayPort);
+    // The simulator's call control over REST does not reach its gateway: commands go there directly.
+    p.ForceSipCallControl = true;
+    // Argument 1: echo suppression on (the default: the echo canceller and the noise filter run
+    // on every captured frame); 0: off, to show what the canceller costs.
+    p.UseSoftphoneEchoSuppression = state.range(0) != 0;
+    UserCredentials::Current().QsvUsername = QStringLiteral("demo");
+    UserCredentials::Current().QsvPassword = QStringLiteral("demo");
+
+    for (auto _ : state) {
+        Softphone& softphone = Softphone::Instance();
+        WCF::Instance().initialise();
+        WCF::Instance().CreateSession();
+        if (!pumpUntil([] { return !WCF::Instance().SessionID().isEmpty(); }, 15000)) {
+            state.SkipWithError("no session");
+            break;
+        }
+        softphone.initialise(true);
+        ISIPCallHandler* sip = softphone.SIPHandler();
+        if (!sip || !pumpUntil([&] { return sip->isConnected() && sip->isReady(); }, 15000)) {
+            state.SkipWithError("the softphone did not register");
+            break;
+        }
+        softphone.call(QStringLiteral("2999"));
+        if (!pumpUntil([&] { return sip->CurrentCall() && sip->CurrentCall()->State() == CallState::IN_CALL; }, 15000)) {
+            state.SkipWithError("the call did not connect");
+            break;
+        }
+        QProcess recorder;
+        const QString heard = dir.filePath(QStringLiteral("heard.raw"));
+        recorder.setStandardOutputFile(heard);
+        recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("speaker.monitor"), QStringLiteral("--format=s16le"),
+                                                 QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--raw")});
+        pumpUntil([] { return false; }, 3000);  // settled: jitter buffer and echo canceller running
+
+        QTimer end;
+        end.setSingleShot(true);
+        bool done = false;
+        QObject::connect(&end, &QTimer::timeout, [&] { done = true; });
+        QElapsedTimer wall;
+        const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const double main0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        const std::map<QString, double> threads0 = threadCpu();
+        wall.start();
+        end.start(60000);
+        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        const double mainCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0;
+        const double seconds = wall.elapsed() / 1000.0;
+        // Where the share goes, by thread, printed beside the figures.
+        for (const auto& [name, cpuNow] : threadCpu()) {
+            const double before = threads0.count(name) ? threads0.at(name) : 0.0;
+            if (cpuNow - before >= 0.05) std::printf("  thread %-16s %5.2f %%\n", qPrintable(name), 100.0 * (cpuNow - before) / seconds);
+        }
+        recorder.terminate();
+        recorder.waitForFinished(3000);
+        const std::vector<qint16> last = lastSecondOf(heard);
+
+        // The floor: bare libspeex for the same minute.
+        const std::vector<qint16> pcm = tone(900, 16000, 16000 * 60);
+        platform::media::SpeexCodec codec(16000, 6);
+        const double floor0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+        for (size_t at = 0; at + 320 <= pcm.size(); at += 320) {
+            QByteArray packet = codec.encode(pcm.data() + at, 1);
+            benchmark::DoNotOptimize(codec.decode(packet));
+        }
+        const double floorCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - floor0;
+
+        state.counters["client_cpu_share_pct"] = 100.0 * cpu / seconds;
+        state.counters["client_main_thread_pct"] = 100.0 * mainCpu / seconds;
+        state.counters["libspeex_floor_pct"] = 100.0 * floorCpu / 60.0;
+        // The echo came back through the speaker at the end of the minute: the call was two-way.
+        state.counters["voice_heard_rms"] = rms(last);
+        state.counters["voice_heard_hz"] = dominantFrequency(last, 16000);
+        sip->endCall(sip->CurrentCallId());
+        pumpUntil([&] { return !sip->HasCall(); }, 3000);
+    }
+    if (Softphone::IsInitialised() && Softphone::Instance().SIPHandler()) Softphone::Instance().SIPHandler()->reset();
+    pumpUntil([] { return false; }, 100);
+    try {
+        ConnectionManager::Instance().disconnect();
+    } catch (const std::logic_error&) {
+        // never connected
+    }
+    Softphone::resetInstance();
+    WCF::resetInstance();
+    platform::ane::ExtensionRegistry::unregisterNativeSide(platform::ane::host::HostAudioManager::ExtensionId);
+    platform::net::HttpService::setTrustedCaCertificates({});
+    voice.kill();
+    voice.waitForFinished(2000);
+    sim.write("quit\n");
+    if (!sim.waitForFinished(3000)) sim.kill();
+}
+BENCHMARK(BM_SoftphoneTwoWayCall60s)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
