@@ -88,7 +88,15 @@ void MicrophoneSender::publish(const QString& callId, const QString& name) {
 
 void MicrophoneSender::pause(const QString& callId) {
     try {
-        if (ConnectionManagerStreamRecord* r = stream(callId)) r->pauseStream(manager().isConnected());
+        ConnectionManagerStreamRecord* r = stream(callId);
+        if (!r) return;
+        // A stream published a moment ago carries audio before the gateway confirms it: a mute
+        // then holds it at once, or the first packets of a muted call would go out.
+        if (!r->isValid && r->stream && manager().isConnected()) {
+            r->stream->pause();
+            return;
+        }
+        r->pauseStream(manager().isConnected());
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("MicrophoneSender.pause: {0}"), QString::fromUtf8(e.what()));
     }
@@ -96,7 +104,13 @@ void MicrophoneSender::pause(const QString& callId) {
 
 bool MicrophoneSender::resume(const QString& callId) {
     try {
-        if (ConnectionManagerStreamRecord* r = stream(callId)) return r->resumeStream(manager().isConnected());
+        ConnectionManagerStreamRecord* r = stream(callId);
+        if (!r) return false;
+        if (!r->isValid && r->stream && manager().isConnected()) {
+            r->stream->resume();  // held before its confirmation (see pause)
+            return true;
+        }
+        return r->resumeStream(manager().isConnected());
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("MicrophoneSender.resume: {0}"), QString::fromUtf8(e.what()));
     }

@@ -205,11 +205,7 @@ void Audio::applySpeaker(bool on, bool notify) {
 void Audio::toggleSpeakerMode() {
     guarded("toggleSpeakerMode", [&] {
         setUseSpeaker(!SoundMixer::speakerphoneForVoice());
-        if (PlatformProfile::isAndroid() && _mic && !_microphoneStreamId.isEmpty()) {
-            const QString callId = currentCallId();
-            _microphoneSender->close(callId);
-            _microphoneSender->publishMicrophoneOnStream(callId, _mic, _microphoneStreamId);
-        }
+        if (PlatformProfile::isAndroid() && _mic && !_microphoneStreamId.isEmpty()) republishMicrophone(true);
     });
 }
 
@@ -232,11 +228,7 @@ void Audio::applyPreferences(const Preferences& prefs) {
         _mic = configureMicrophone(&prefs);
         // A settings change during a call does not unmute it behind the user's back.
         if (wasMuted && _mic) _mic->setGain(0);
-        if (_sip && _sip->HasCall() && !_microphoneStreamId.isEmpty() && _mic) {
-            const QString callId = currentCallId();
-            _microphoneSender->close(callId);
-            _microphoneSender->publishMicrophoneOnStream(callId, _mic, _microphoneStreamId);
-        }
+        if (_sip && _sip->HasCall() && !_microphoneStreamId.isEmpty() && _mic) republishMicrophone(true);
     });
 }
 
@@ -298,12 +290,19 @@ void Audio::bindMicrophoneStream(bool closeStreams) {
         const bool wasMuted = IsMuted();
         if (Microphone* mic = configureMicrophone(appliedPreferences())) _mic = mic;
         if (wasMuted && _mic) _mic->setGain(0);
-        const QString callId = currentCallId();
-        if (closeStreams) _microphoneSender->close(callId);
-        _microphoneSender->publishMicrophoneOnStream(callId, _mic, _microphoneStreamId);
+        republishMicrophone(closeStreams);
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("Audio.bindMicrophoneStream: exception - {0}"), QString::fromUtf8(e.what()));
     }
+}
+
+void Audio::republishMicrophone(bool closeFirst) {
+    const QString callId = currentCallId();
+    if (closeFirst) _microphoneSender->close(callId);
+    _microphoneSender->publishMicrophoneOnStream(callId, _mic, _microphoneStreamId);
+    // A new stream starts unpaused: on a muted call it is held before its first packet, so not
+    // even the codec's tail of the last words reaches the far end.
+    if (IsMuted()) _microphoneSender->pause(callId);
 }
 
 void Audio::callStopped() {

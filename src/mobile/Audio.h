@@ -96,6 +96,9 @@ private:
     platform::media::Microphone* getMicrophone(bool useEnhanced);
     platform::media::Microphone* configureMicrophone(const Preferences* preferences);
     void bindMicrophoneStream(bool closeStreams);
+    // Publishes the microphone on the call's stream again (closing the old one first when asked),
+    // keeping a muted call's new stream held.
+    void republishMicrophone(bool closeFirst);
     void onMicrophonePermissionChanged(platform::Event& event);
     void applySpeaker(bool on, bool notify);
     QString currentCallId() const;

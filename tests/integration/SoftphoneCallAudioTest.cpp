@@ -138,7 +138,18 @@ TEST_F(SoftphoneCallAudioChild, DISABLED_TheEchoExtensionGivesTheVoiceBackThroug
     fx->handler().mute(true);
     speaker->last(1.5);
     EXPECT_QUIET(speaker->last(1.0));
-    audio().toggleSpeakerMode();
+    // Switching the speaker republishes the microphone: not 20 ms of voice may come back across
+    // the switch, on and off again.
+    for (int turn = 0; turn < 2; ++turn) {
+        const double switchedAt = speaker->now();
+        const int echoedBefore = fx->gateway.echoedPackets();
+        audio().toggleSpeakerMode();
+        const std::vector<qint16> across = speaker->since(switchedAt, 1.2);
+        EXPECT_LT(support::onset(across), 0) << "turn " << turn << ": " << levels(across);
+        EXPECT_EQ(fx->gateway.echoedPackets(), echoedBefore) << "turn " << turn << ": the muted microphone sent audio";
+        EXPECT_TRUE(audio().IsMuted());
+    }
+    audio().toggleSpeakerMode();  // the speaker on again for the output change below
     ASSERT_TRUE(fx->gateway.echoedPackets() > 0);
     PrivatePulse server;
     QString why;
@@ -152,8 +163,6 @@ TEST_F(SoftphoneCallAudioChild, DISABLED_TheEchoExtensionGivesTheVoiceBackThroug
     }, 5000));
     audio().openAudioSelector();
     EXPECT_TRUE(audio().IsMuted());
-    // Switching the speaker republishes the microphone: about 100 ms of voice still comes back
-    // just after it (a known glitch of the stream switch); from then on the call stays muted.
     speaker->last(1.0);
     EXPECT_QUIET(speaker->last(1.0));
     EXPECT_EQ(fx->stateOf(QStringLiteral("g1")), CallState::IN_CALL);

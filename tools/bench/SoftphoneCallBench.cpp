@@ -25,11 +25,15 @@
 #include "platform/ane/ExtensionRegistry.h"
 #include "platform/ane/host/HostAudioManager.h"
 #include "platform/media/SpeexCodec.h"
+#include "platform/media/SpeexPlayer.h"
 #include "platform/net/HttpService.h"
 #include "platform/runtime/Clock.h"
 #include "platform/storage/EncryptedLocalStore.h"
 
+#include <QAudioSink>
+#include <QAudioSource>
 #include <QCoreApplication>
+#include <QMediaDevices>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -232,6 +236,83 @@ void BM_SoftphoneTwoWayCall60s(benchmark::State& state) {
     sim.write("quit\n");
     if (!sim.waitForFinished(3000)) sim.kill();
 }
+// What the sink plays in the bare loop: silence, always there, as the player's device is.
+class SilenceDevice : public QIODevice {
+public:
+    SilenceDevice() { open(QIODevice::ReadOnly); }
+    qint64 bytesAvailable() const override { return QIODevice::bytesAvailable() + 640; }
+
+protected:
+    qint64 readData(char* data, qint64 maxSize) override {
+        std::memset(data, 0, static_cast<size_t>(maxSize));
+        return maxSize;
+    }
+    qint64 writeData(const char*, qint64) override { return -1; }
+};
+
+// The floor under the softphone's share: Qt's own audio path on the same private PulseAudio with
+// nothing of ours in it, a QAudioSource capturing and a QAudioSink playing at the call's format and
+// buffer sizes, for 60 s. Run it in a process of its own, as the call.
+void BM_BareQtAudioLoop60s(benchmark::State& state) {
+    support::PrivatePulse pulse;
+    QString why;
+    if (!pulse.start(&why)) {
+        state.SkipWithError(why.toUtf8().constData());
+        return;
+    }
+    qputenv("PULSE_SERVER", pulse.server().toUtf8());
+    QTemporaryDir dir;
+    const QString wav = dir.filePath(QStringLiteral("voice.wav"));
+    writeNoisyToneWav(wav, 75000, 900, 16000);
+    QProcess voice;
+    voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
+    QAudioFormat f;
+    f.setSampleRate(16000);
+    f.setChannelCount(1);
+    f.setSampleFormat(QAudioFormat::Int16);
+    for (auto _ : state) {
+        QAudioSource source(QMediaDevices::defaultAudioInput(), f);
+        source.setBufferSize(f.bytesForDuration(40000));  // as the microphone asks
+        QIODevice* in = source.start();
+        if (!in) {
+            state.SkipWithError("no capture");
+            break;
+        }
+        qint64 captured = 0;
+        QObject::connect(in, &QIODevice::readyRead, [&] { captured += in->readAll().size(); });
+        SilenceDevice out;
+        QAudioSink sink(QMediaDevices::defaultAudioOutput(), f);
+        sink.setBufferSize(f.bytesForDuration(platform::media::SpeexPlayer::kOutputBufferMs * 1000));
+        sink.start(&out);
+        pumpUntil([] { return false; }, 3000);
+        QTimer end;
+        end.setSingleShot(true);
+        bool done = false;
+        QObject::connect(&end, &QTimer::timeout, [&] { done = true; });
+        QElapsedTimer wall;
+        const qint64 captured0 = captured;
+        const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+        const std::map<QString, double> threads0 = threadCpu();
+        wall.start();
+        end.start(60000);
+        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+        const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+        const double seconds = wall.elapsed() / 1000.0;
+        for (const auto& [name, cpuNow] : threadCpu()) {
+            const double before = threads0.count(name) ? threads0.at(name) : 0.0;
+            if (cpuNow - before >= 0.05) std::printf("  thread %-16s %5.2f %%\n", qPrintable(name), 100.0 * (cpuNow - before) / seconds);
+        }
+        sink.stop();
+        source.stop();
+        state.counters["bare_qt_audio_cpu_pct"] = 100.0 * cpu / seconds;
+        // Seconds of audio captured over the minute: the loop really ran.
+        state.counters["captured_s"] = double(captured - captured0) / f.bytesForDuration(1000000);
+    }
+    voice.kill();
+    voice.waitForFinished(2000);
+}
+BENCHMARK(BM_BareQtAudioLoop60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
 BENCHMARK(BM_SoftphoneTwoWayCall60s)->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

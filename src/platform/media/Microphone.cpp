@@ -264,6 +264,9 @@ void Microphone::processFrame(qint16* frame) {
     }
     if ((_enhanced || _echoSuppression) && _preprocess)
         speex_preprocess_run(static_cast<SpeexPreprocessState*>(_preprocess), work.data());
+    // The canceller subtracts its estimate of the far end's echo even from a silent input: a gain
+    // of 0 must still send silence.
+    if (_gain == 0) std::fill(work.begin(), work.end(), qint16(0));
 
     double sum = 0;
     for (qint16 s : work) sum += double(s) * s;
