@@ -44,7 +44,13 @@ QList<ConnectionManagerStreamRecord*> ConnectionManager::findStreamsWithNameNotE
 void ConnectionManager::configureConnection(IActiveCalls* activeCalls, IMediaGatewayClient* client, const QString& server,
                                             int keepAlivePeriod) {
     if (server != _server) _isConfigured = false;
-    if (_isConfigured) return;
+    if (_isConfigured) {
+        // The same address keeps its connection and its client; only a place left empty by a
+        // client that went away is filled again.
+        if (client && !_mediaConnection->client()) _mediaConnection->client(client);
+        if (activeCalls && !_callManager) _callManager = activeCalls;
+        return;
+    }
     _server = server;
     _connectionTimeout = keepAlivePeriod;
     _callManager = activeCalls;
@@ -57,6 +63,14 @@ void ConnectionManager::configureConnection(IActiveCalls* activeCalls, IMediaGat
     _mediaConnection = std::make_unique<MediaConnection>(server, keepAlivePeriod);
     if (client) _mediaConnection->client(client);
     _isConfigured = true;
+}
+
+void ConnectionManager::releaseClient(IActiveCalls* activeCalls, IMediaGatewayClient* client) {
+    if (activeCalls && _callManager == activeCalls) _callManager = nullptr;
+    if (!client) return;
+    if (_mediaConnection && _mediaConnection->client() == client) _mediaConnection->client(nullptr);
+    for (const auto& retired : _retired)
+        if (retired->client() == client) retired->client(nullptr);
 }
 
 void ConnectionManager::subscribe(const QString& type, QObject* owner, platform::EventDispatcher::Listener listener) {

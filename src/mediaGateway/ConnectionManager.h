@@ -23,6 +23,7 @@ public:
     QList<ConnectionManagerStreamRecord*> findStreamsWithNameNotEqualTo(const QString& name) const override;
     void configureConnection(IActiveCalls* activeCalls, IMediaGatewayClient* client, const QString& server,
                              int keepAlivePeriod = 60000) override;
+    void releaseClient(IActiveCalls* activeCalls, IMediaGatewayClient* client) override;
     void subscribe(const QString& type, QObject* owner, platform::EventDispatcher::Listener listener) override;
     void unsubscribe(const QString& type, QObject* owner) override;
     void connect(const QString& sessionId, const QString& sipExtension) override;

@@ -25,6 +25,12 @@ public:
     virtual QList<ConnectionManagerStreamRecord*> findStreamsWithNameNotEqualTo(const QString& name) const = 0;
     virtual void configureConnection(IActiveCalls* activeCalls, IMediaGatewayClient* client, const QString& server,
                                      int keepAlivePeriod = 60000) = 0;
+    // Called by a client that goes away, so that no gateway callback reaches it afterwards; the
+    // next configuration with the same address fills the empty place.
+    virtual void releaseClient(IActiveCalls* activeCalls, IMediaGatewayClient* client) {
+        (void)activeCalls;
+        (void)client;
+    }
     // A listener is known by its owner: one listener per owner and type.
     virtual void subscribe(const QString& type, QObject* owner, platform::EventDispatcher::Listener listener) = 0;
     virtual void unsubscribe(const QString& type, QObject* owner) = 0;

@@ -118,6 +118,7 @@ SIPCallHandler::SIPCallHandler(ISoftphone& softphone, IAudio& audio, IConnection
 }
 
 SIPCallHandler::~SIPCallHandler() {
+    _connection.releaseClient(this, this);
     try {
         _connection.unsubscribe(QString::fromLatin1(ConnectionEvent::CONNECTION_STATE_CHANGED), this);
     } catch (...) {

@@ -202,6 +202,22 @@ TEST_F(GatewayConnection, ConfiguringTheSameAddressChangesNothingAndANewOneStart
     EXPECT_FALSE(_manager.NetworkConnection().keepaliveRunning());
 }
 
+TEST_F(GatewayConnection, AClientThatGoesAwayIsForgottenAndItsPlaceFilledByTheNext) {
+    configureAndConnect(10000);
+    MediaConnection* first = &_manager.NetworkConnection();
+    RecordingGatewayClient stranger;
+    _manager.releaseClient(nullptr, &stranger);
+    EXPECT_EQ(first->client(), &_receiver);
+
+    _manager.releaseClient(nullptr, &_receiver);
+    EXPECT_EQ(first->client(), nullptr);
+    RecordingGatewayClient next;
+    _manager.configureConnection(nullptr, &next, _gateway.address(), 5000);
+    EXPECT_EQ(&_manager.NetworkConnection(), first);
+    EXPECT_EQ(first->client(), &next);
+    EXPECT_EQ(_manager.keepAlivePeriod(), 10000);
+}
+
 TEST(StreamRecord, StatusCodesMapToStreamStates) {
     ConnectionManagerStreamRecord r(QStringLiteral("SP:1"), nullptr, nullptr, nullptr);
     const struct {
