@@ -1,5 +1,6 @@
 #include "Company.h"
 
+#include "CallControl.h"
 #include "Endpoints.h"
 #include "Portrait.h"
 
@@ -835,7 +836,45 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
         _seedUnread.reset();
         return empty();
     }
-    if (op.startsWith(QLatin1String("Sip_"))) return empty();
+    if (op.startsWith(QLatin1String("Sip_"))) return callControl(r, op, args);
+    return notFound();
+}
+
+Reply Company::callControl(const RecordedRequest& r, const QString& op, const QStringList& args) {
+    if (!_callControl) return empty();
+    // Each REST operation is the gateway command of the same meaning: the call id from the
+    // address, then what the query names.
+    struct Command {
+        const char* op;
+        const char* name;
+        const char* query;  // the query key of the argument after the call id (or the only one)
+        bool callId;
+    };
+    static const Command kCommands[] = {
+        {"Sip_Call", "Call", "number", false},
+        {"Sip_SendDigits", "SendDigits", "digits", false},
+        {"Sip_SetFailoverDevice", "SetFailOverDevice", "device", false},
+        {"Sip_HandOff", "HandOff", "device", false},
+        {"Sip_HangUp", "HangUp", nullptr, true},
+        {"Sip_Accept", "Accept", nullptr, true},
+        {"Sip_Reject", "Reject", nullptr, true},
+        {"Sip_Hold", "Hold", nullptr, true},
+        {"Sip_Retrieve", "Retrieve", nullptr, true},
+        {"Sip_TransferAnnounced", "TransferAnnounced", "enquiryCallId", true},
+        {"Sip_TransferBlind", "TransferBlind", "number", true},
+    };
+    for (const Command& c : kCommands) {
+        if (op != QLatin1String(c.op)) continue;
+        QVariantList commandArgs;
+        if (c.callId) commandArgs << args.value(0);
+        if (c.query) {
+            if (!r.hasQueryKey(QLatin1String(c.query))) return badRequest();
+            commandArgs << r.queryValue(QLatin1String(c.query));
+        }
+        if (!_callControl->runForSession(r.header(QStringLiteral("SessionID")), QLatin1String(c.name), commandArgs))
+            return Reply::text("No softphone is registered for this session", 500);
+        return empty();
+    }
     return notFound();
 }
 

@@ -15,6 +15,8 @@
 
 namespace qsvsim {
 
+class CallControl;
+
 // The simulated company behind the server: the signed-in user with their devices, profiles,
 // voicemail and preferences, the colleagues, the directories, the call history and the chats.
 // It starts from a seed (the JSON of tools/qsv-sim/data) and is changed by the client's requests
@@ -37,6 +39,10 @@ public:
     // (a read gets the first record of that kind under the asked id, a change succeeds and
     // changes nothing), for tests that care about what the client sends, not about whom.
     void setForgiving(bool on) { _forgiving = on; }
+
+    // The service the call-control requests drive (the media gateway); without one they are
+    // answered and change nothing.
+    void setCallControl(CallControl* control) { _callControl = control; }
 
     // When set, every picture is this one (Base64 text), whoever it is of.
     void setFixedPicture(const QByteArray& base64) { _fixedPicture = base64; }
@@ -75,6 +81,7 @@ private:
 
     bool authorised(const RecordedRequest& request) const;
     Reply strictAnswer(const RecordedRequest& request, const QString& op, const QStringList& args);
+    Reply callControl(const RecordedRequest& request, const QString& op, const QStringList& args);
     Reply forgive(const RecordedRequest& request, const QString& op, const QStringList& args);
     QJsonObject colleague(const QString& id) const;
     QJsonObject personalRecord(const QString& id) const;
@@ -117,6 +124,7 @@ private:
     QByteArray _pushRegistration;
     int _nextId = 1;
     bool _forgiving = false;
+    CallControl* _callControl = nullptr;
 };
 
 } // namespace qsvsim

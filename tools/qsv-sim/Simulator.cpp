@@ -1,5 +1,6 @@
 #include "Simulator.h"
 
+#include "CallControl.h"
 #include "Endpoints.h"
 #include "Listener.h"
 #include "PushDelivery.h"
@@ -20,7 +21,10 @@ const char* const kChatLines[] = {"Have you got a minute?", "The customer called
 Simulator::Simulator(const QJsonObject& seed, QObject* parent)
     : QObject(parent), _company(seed), _primary(std::make_unique<QsvServer>(_company, QString())) {}
 
-Simulator::~Simulator() { stop(); }
+Simulator::~Simulator() {
+    stop();
+    _company.setCallControl(nullptr);
+}
 
 bool Simulator::start(const Options& o, QString* error) {
     auto fail = [&](const QString& why) {
@@ -67,6 +71,9 @@ void Simulator::addListener(std::unique_ptr<Listener> listener) {
         QString why;
         listener->start(_primary->address(), &why);
     }
+    // A listener that controls calls (the media gateway) is what the company's call-control
+    // requests reach.
+    if (auto* control = dynamic_cast<CallControl*>(listener.get())) _company.setCallControl(control);
     _listeners.push_back(std::move(listener));
 }
 

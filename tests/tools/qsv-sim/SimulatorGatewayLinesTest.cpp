@@ -79,3 +79,20 @@ TEST_F(SimulatorGatewayLinesTest, HelpListsTheGatewaysLinesBesideTheSimulatorsOw
 }
 
 } // namespace
+
+namespace {
+
+// The simulator's call-control requests reach its gateway: without a softphone of the caller's
+// session registered there, each is the server's fault, not a silent success.
+TEST_F(SimulatorGatewayLinesTest, CallControlRequestsNeedTheSessionsSoftphone) {
+    openSession();
+    for (const WCF::Token& token : {wcf().Sip_Call(QStringLiteral("2001")), wcf().Sip_Hold(QStringLiteral("g1"))}) {
+        const Outcome o = await(token);
+        EXPECT_TRUE(o.done && !o.ok);
+        EXPECT_EQ(o.status, 500);
+        EXPECT_EQ(o.text, QStringLiteral("No softphone is registered for this session"));
+    }
+    EXPECT_TRUE(gateway->commands().empty());
+}
+
+} // namespace

@@ -9,6 +9,7 @@
 #include <QJsonObject>
 #include <QTcpSocket>
 #include <QTimer>
+#include <algorithm>
 #include <optional>
 
 namespace qsvsim {
@@ -83,7 +84,7 @@ void MediaGateway::accept() {
         link->connection = connection;
         Link* l = link.get();
         // Only a softphone of this application with its session and extension is let in.
-        connection->acceptConnect = [this](const platform::rtmp::RtmpCommand& c) {
+        connection->acceptConnect = [this, l](const platform::rtmp::RtmpCommand& c) {
             _connectAttempts.append(platform::Clock::nowMs());
             if (_refusing) return false;
             const QString app = c.commandObject.toMap().value(QStringLiteral("app")).toString();
@@ -93,6 +94,8 @@ void MediaGateway::accept() {
             if (session.isEmpty() || extension.isEmpty()) return false;
             _lastSessionId = session;
             _lastExtension = extension;
+            l->sessionId = session;
+            l->extension = extension;
             return true;
         };
         QObject::connect(connection, &platform::rtmp::RtmpServerConnection::connectReceived, this,
@@ -149,9 +152,23 @@ void MediaGateway::onCommand(Link& link, const platform::rtmp::RtmpCommand& c, q
         const QVariantList outer = c.args.at(1).toList();
         if (!outer.isEmpty()) args = outer.at(0).toList();
     }
+    run(name, args);
+}
+
+void MediaGateway::run(const QString& name, const QVariantList& args) {
     _commands.push_back({name, args});
     invoke(name, args);
     emit commandReceived(name);
+}
+
+bool MediaGateway::runForSession(const QString& sessionId, const QString& name, const QVariantList& args) {
+    if (sessionId.isEmpty()) return false;
+    const bool registered = std::any_of(_links.begin(), _links.end(), [&](const std::unique_ptr<Link>& l) {
+        return l->connection && l->connection->connected() && l->sessionId == sessionId;
+    });
+    if (!registered) return false;
+    run(name, args);
+    return true;
 }
 
 void MediaGateway::onAudio(Link& link, quint32 streamId, const QByteArray& payload, quint32 timestamp) {

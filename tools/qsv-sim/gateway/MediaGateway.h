@@ -1,5 +1,6 @@
 #pragma once
 
+#include "qsv-sim/CallControl.h"
 #include "qsv-sim/Listener.h"
 
 #include <QHash>
@@ -26,7 +27,7 @@ namespace qsvsim {
 // and hears the gateway's ten callbacks through "onMethodInvoked". Behind it sit scripted
 // colleagues (who answer, ring out, are busy, or call the user) and an echo extension whose call
 // plays the user's own published stream back.
-class MediaGateway : public QObject, public Listener {
+class MediaGateway : public QObject, public Listener, public CallControl {
     Q_OBJECT
 public:
     enum class Behaviour { Answers, RingsOut, Busy, Echo };
@@ -106,6 +107,9 @@ public:
     // The extension and session id of the last accepted client.
     QString lastExtension() const { return _lastExtension; }
     QString lastSessionId() const { return _lastSessionId; }
+    // A command of the REST call-control service, run for the softphone of that session.
+    bool runForSession(const QString& sessionId, const QString& name, const QVariantList& args) override;
+
     // Audio packets relayed from a client's microphone stream back to its speaker stream.
     int echoedPackets() const { return _echoed; }
 
@@ -118,11 +122,15 @@ private:
         QPointer<platform::rtmp::RtmpServerConnection> connection;
         QHash<QString, quint32> playing;     // stream name -> stream id the client plays it on
         QHash<quint32, QString> publishing;  // stream id -> stream name the client publishes
+        QString sessionId;                   // as its accepted connect named them
+        QString extension;
     };
 
     void accept();
     void onCommand(Link& link, const platform::rtmp::RtmpCommand& command, quint32 streamId);
     void onAudio(Link& link, quint32 streamId, const QByteArray& payload, quint32 timestamp);
+    // Every command, from a link or from the REST service, is recorded and run here.
+    void run(const QString& name, const QVariantList& args);
     void invoke(const QString& name, const QVariantList& args);
     void place(const QString& number);
     void answered(const QString& callId);
