@@ -24,6 +24,7 @@
 #include "support/RecordingDisplayHandler.h"
 #include "support/RecordingShell.h"
 #include "support/RecordingSoftphone.h"
+#include "support/DeskPhoneUser.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -67,13 +68,7 @@ protected:
         p.IsSoftphoneEnabled = true;
         p.SoftphoneEndpoint = QStringLiteral("4455");
         p.SipPort = gateway.sipPort();
-        auto* user = new User;
-        user->setID(QStringLiteral("u-1"));
-        auto* desk = new ContactNumber;
-        desk->setNumber(QStringLiteral("2040"));
-        desk->setDestinationType(DestinationTypes::Desk);
-        user->setNumbers({desk});
-        User::setCurrentUser(user);
+        support::installDeskPhoneUser(false);
         connection = std::make_unique<ConnectionManager>();
         handler = std::make_unique<SIPCallHandler>(softphone, audio, *connection);
         softphone.handler = handler.get();

@@ -11,6 +11,7 @@
 #include "support/RecordingAudio.h"
 #include "support/RecordingDisplayHandler.h"
 #include "support/RecordingSoftphone.h"
+#include "support/DeskPhoneUser.h"
 
 #include <QCoreApplication>
 #include <memory>
@@ -31,13 +32,7 @@ protected:
         prefsNow().IsSoftphoneEnabled = true;
         prefsNow().SoftphoneEndpoint = QStringLiteral("4455");
         prefsNow().SipPort = gateway.sipPort();
-        auto* user = new User;
-        user->setID(QStringLiteral("u-1"));
-        auto* desk = new ContactNumber;
-        desk->setNumber(QStringLiteral("2040"));
-        desk->setDestinationType(DestinationTypes::Desk);
-        user->setNumbers({desk});
-        User::setCurrentUser(user);
+        support::installDeskPhoneUser(false);
         connection = std::make_unique<ConnectionManager>();
         handler = std::make_unique<SIPCallHandler>(softphone, audio, *connection);
         softphone.handler = handler.get();

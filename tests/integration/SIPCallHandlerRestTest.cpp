@@ -10,6 +10,7 @@
 #include "support/RecordingConnectionManager.h"
 #include "support/RecordingDisplayHandler.h"
 #include "support/RecordingSoftphone.h"
+#include "support/DeskPhoneUser.h"
 
 #include <QCoreApplication>
 #include <QTest>
@@ -26,13 +27,7 @@ protected:
         WcfFixture::SetUp();
         prefsNow().IsSoftphoneEnabled = true;
         prefsNow().SoftphoneEndpoint = QStringLiteral("4455");
-        auto* user = new User;
-        user->setID(QStringLiteral("u-1"));
-        auto* desk = new ContactNumber;
-        desk->setNumber(QStringLiteral("2040"));
-        desk->setDestinationType(DestinationTypes::Desk);
-        user->setNumbers({desk});
-        User::setCurrentUser(user);
+        support::installDeskPhoneUser(false);
         handler = std::make_unique<SIPCallHandler>(softphone, audio, gateway);
         softphone.handler = handler.get();
         softphone.addEventListener(QString::fromLatin1(SipCallEvent::CALL_STATE_CHANGED), [this](platform::Event& e) {

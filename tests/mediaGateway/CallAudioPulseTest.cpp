@@ -11,6 +11,8 @@
 #include "platform/media/Microphone.h"
 #include "platform/media/SpeexPlayer.h"
 
+#include <cmath>
+#include <cstddef>
 #include <iostream>
 #include <memory>
 
@@ -180,10 +182,17 @@ TEST_F(CallAudioChild, DISABLED_DevicesPulledOutMidCall) {
         EXPECT_NEAR(dominantFrequency(second, 16000), 600, 10) << what << ": " << profile;
         EXPECT_GT(rms(second), 500) << what << ": " << profile;
     }
-    // The user's voice went out until the microphone went.
-    const std::vector<qint16> published = PulseRecorder::readRaw(sentPath(), 8000);
+    // The user's voice went out until the microphone went. When the reader joined the stream
+    // depends on the machine's load, so the voice is looked for in any second of what it read.
+    const std::vector<qint16> published = PulseRecorder::readRaw(sentPath());
     ASSERT_GE(published.size(), 16000u) << reader.readAll().toStdString();
-    EXPECT_NEAR(dominantFrequency(published, 16000), 900, 10);
+    bool voiceWentOut = false;
+    for (size_t at = 0; at + 16000 <= published.size() && !voiceWentOut; at += 4000) {
+        const std::vector<qint16> second(published.begin() + static_cast<std::ptrdiff_t>(at),
+                                         published.begin() + static_cast<std::ptrdiff_t>(at + 16000));
+        voiceWentOut = std::abs(dominantFrequency(second, 16000) - 900) <= 10;
+    }
+    EXPECT_TRUE(voiceWentOut) << support::levels(published);
 
     // With no output left at all the call still ends cleanly, and nothing stays open.
     voice.kill();

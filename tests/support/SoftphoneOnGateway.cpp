@@ -26,6 +26,7 @@
 #include "platform/runtime/Storage.h"
 #include "support/RecordingAudio.h"
 #include "support/RecordingShell.h"
+#include "support/DeskPhoneUser.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -171,14 +172,7 @@ bool SoftphoneOnGateway::start(QString* why, int timeoutMs) {
     UserCredentials::Current().QsvUsername = QStringLiteral("alex.example");
     UserCredentials::Current().QsvPassword = QStringLiteral("secret");
 
-    auto* user = new User;
-    user->setID(QStringLiteral("u-1"));
-    auto* desk = new ContactNumber;
-    desk->setNumber(QStringLiteral("2040"));
-    desk->setDestinationType(DestinationTypes::Desk);
-    desk->setUserDeviceType(UserDeviceTypes::PrimaryExtension);
-    user->setNumbers({desk});
-    User::setCurrentUser(user);
+    support::installDeskPhoneUser(true);
 
     // The facade exists before the session, as at start-up: it makes its handlers when the
     // session is created.

@@ -23,6 +23,7 @@
 #include "support/RecordingConnectionManager.h"
 #include "views/DialpadView.h"
 #include "views/SoftphoneCallView.h"
+#include "support/DeskPhoneUser.h"
 
 #include <QMouseEvent>
 
@@ -42,14 +43,7 @@ protected:
         p.IsSoftphoneEnabled = true;
         p.SoftphoneEndpoint = QStringLiteral("4455");
         p.DiallingMode = DiallingModes::SoftPhone;
-        user = new User;
-        user->setID(QStringLiteral("u-1"));
-        auto* desk = new ContactNumber;
-        desk->setNumber(QStringLiteral("2040"));
-        desk->setDestinationType(DestinationTypes::Desk);
-        desk->setUserDeviceType(UserDeviceTypes::PrimaryExtension);
-        user->setNumbers({desk});
-        User::setCurrentUser(user);
+        user = support::installDeskPhoneUser(true);
         Softphone::Parts parts = Softphone::makeParts();
         parts.audio = [this](Softphone&) {
             auto a = std::make_unique<support::RecordingAudio>();

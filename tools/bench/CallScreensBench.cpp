@@ -33,6 +33,7 @@
 #include "views/DialpadView.h"
 #include "views/NotificationViewNavigator.h"
 #include "views/SoftphoneCallView.h"
+#include "support/DeskPhoneUser.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -65,14 +66,7 @@ public:
         p.SoftphoneEndpoint = QStringLiteral("4455");
         p.DiallingMode = DiallingModes::SoftPhone;
         if (_sim) p.SipPort = _sim->sipPort();
-        auto* user = new User;
-        user->setID(QStringLiteral("u-1"));
-        auto* desk = new ContactNumber;
-        desk->setNumber(QStringLiteral("2040"));
-        desk->setDestinationType(DestinationTypes::Desk);
-        desk->setUserDeviceType(UserDeviceTypes::PrimaryExtension);
-        user->setNumbers({desk});
-        User::setCurrentUser(user);
+        support::installDeskPhoneUser(true);
         if (overRtmp) _connection = std::make_unique<ConnectionManager>();
         Softphone::Parts parts = Softphone::makeParts();
         parts.audio = [](Softphone&) { return std::make_unique<support::RecordingAudio>(); };

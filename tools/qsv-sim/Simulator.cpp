@@ -163,7 +163,7 @@ QString Simulator::command(const QString& line) {
         }
         return QStringLiteral("ok");
     }
-    if (verb == QLatin1String("event")) return event(words);
+    if (verb == QLatin1String("event")) return raiseEvent(words);
     for (const auto& listener : _listeners) {
         const QString answer = listener->command(verb, words);
         if (!answer.isNull()) return answer;
@@ -171,7 +171,7 @@ QString Simulator::command(const QString& line) {
     return QStringLiteral("error unknown command %1 (see \"help\")").arg(verb);
 }
 
-QString Simulator::event(const QStringList& words) {
+QString Simulator::raiseEvent(const QStringList& words) {
     const QString kind = words.value(0);
     const QStringList ids = _company.colleagueIds();
     auto someone = [&](int at) {

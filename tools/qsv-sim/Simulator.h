@@ -66,7 +66,7 @@ Q_SIGNALS:
     void pushAnswered(const QByteArray& message, const QString& answer);
 
 private:
-    QString event(const QStringList& words);
+    QString raiseEvent(const QStringList& words);
     QList<QsvServer*> hostsNamed(const QString& which);
 
     Company _company;
