@@ -105,6 +105,37 @@ std::map<QString, double> threadCpu() {
     return out;
 }
 
+// Runs the event loop for a minute and gives what this process, and its main thread, spent in it;
+// where the share went is printed by thread beside the figures.
+struct MinuteOfCpu {
+    double process = 0;
+    double mainThread = 0;
+    double seconds = 0;
+};
+
+MinuteOfCpu runOneMinute() {
+    QTimer end;
+    end.setSingleShot(true);
+    bool done = false;
+    QObject::connect(&end, &QTimer::timeout, [&] { done = true; });
+    QElapsedTimer wall;
+    const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
+    const double main0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
+    const std::map<QString, double> threads0 = threadCpu();
+    wall.start();
+    end.start(60000);
+    while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    MinuteOfCpu m;
+    m.process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
+    m.mainThread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0;
+    m.seconds = wall.elapsed() / 1000.0;
+    for (const auto& [name, cpuNow] : threadCpu()) {
+        const double before = threads0.count(name) ? threads0.at(name) : 0.0;
+        if (cpuNow - before >= 0.05) std::printf("  thread %-16s %5.2f %%\n", qPrintable(name), 100.0 * (cpuNow - before) / m.seconds);
+    }
+    return m;
+}
+
 void BM_SoftphoneTwoWayCall60s(benchmark::State& state) {
     support::PrivatePulse pulse;
     QString why;
@@ -178,25 +209,10 @@ void BM_SoftphoneTwoWayCall60s(benchmark::State& state) {
                                                  QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--raw")});
         pumpUntil([] { return false; }, 3000);  // settled: jitter buffer and echo canceller running
 
-        QTimer end;
-        end.setSingleShot(true);
-        bool done = false;
-        QObject::connect(&end, &QTimer::timeout, [&] { done = true; });
-        QElapsedTimer wall;
-        const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        const double main0 = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
-        const std::map<QString, double> threads0 = threadCpu();
-        wall.start();
-        end.start(60000);
-        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-        const double mainCpu = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - main0;
-        const double seconds = wall.elapsed() / 1000.0;
-        // Where the share goes, by thread, printed beside the figures.
-        for (const auto& [name, cpuNow] : threadCpu()) {
-            const double before = threads0.count(name) ? threads0.at(name) : 0.0;
-            if (cpuNow - before >= 0.05) std::printf("  thread %-16s %5.2f %%\n", qPrintable(name), 100.0 * (cpuNow - before) / seconds);
-        }
+        const MinuteOfCpu minute = runOneMinute();
+        const double cpu = minute.process;
+        const double mainCpu = minute.mainThread;
+        const double seconds = minute.seconds;
         recorder.terminate();
         recorder.waitForFinished(3000);
         const std::vector<qint16> last = lastSecondOf(heard);
@@ -285,23 +301,10 @@ void BM_BareQtAudioLoop60s(benchmark::State& state) {
         sink.setBufferSize(f.bytesForDuration(platform::media::SpeexPlayer::kOutputBufferMs * 1000));
         sink.start(&out);
         pumpUntil([] { return false; }, 3000);
-        QTimer end;
-        end.setSingleShot(true);
-        bool done = false;
-        QObject::connect(&end, &QTimer::timeout, [&] { done = true; });
-        QElapsedTimer wall;
         const qint64 captured0 = captured;
-        const double cpu0 = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
-        const std::map<QString, double> threads0 = threadCpu();
-        wall.start();
-        end.start(60000);
-        while (!done) QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
-        const double cpu = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - cpu0;
-        const double seconds = wall.elapsed() / 1000.0;
-        for (const auto& [name, cpuNow] : threadCpu()) {
-            const double before = threads0.count(name) ? threads0.at(name) : 0.0;
-            if (cpuNow - before >= 0.05) std::printf("  thread %-16s %5.2f %%\n", qPrintable(name), 100.0 * (cpuNow - before) / seconds);
-        }
+        const MinuteOfCpu minute = runOneMinute();
+        const double cpu = minute.process;
+        const double seconds = minute.seconds;
         sink.stop();
         source.stop();
         state.counters["bare_qt_audio_cpu_pct"] = 100.0 * cpu / seconds;
