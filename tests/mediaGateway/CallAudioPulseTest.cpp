@@ -1,6 +1,7 @@
 #include "RecordingGatewayClient.h"
 #include "platform/media/ToneAnalysis.h"
 #include "platform/rtmp/NginxRtmp.h"
+#include "platform/media/PulseStream.h"
 #include "support/PrivatePulse.h"
 #include "support/PulseRecorder.h"
 
@@ -35,6 +36,15 @@ TEST(CallAudio, MicrophoneAndSpeakerRunOnARealSoundServer) {
     if (!pulse.start(&why)) GTEST_SKIP() << why.toStdString();
     const auto run = pulse.runChild(QStringLiteral("CallAudioChild.DISABLED_*"), 110000);
     EXPECT_TRUE(run.passed(2)) << run.output.toStdString();
+}
+
+TEST(CallAudio, QtsAudioCarriesTheCallWhereTheEventLoopCannotServeTheSoundServer) {
+    // Without GLib's event loop (as on the phones) the call's audio goes through Qt's own.
+    PrivatePulse pulse;
+    QString why;
+    if (!pulse.start(&why)) GTEST_SKIP() << why.toStdString();
+    const auto run = pulse.runChild(QStringLiteral("CallAudioChild.DISABLED_BothStreams"), 60000, false, {QStringLiteral("QT_NO_GLIB=1")});
+    EXPECT_TRUE(run.passed(1)) << run.output.toStdString();
 }
 
 namespace {
@@ -132,6 +142,8 @@ int sourceOutputs(const PrivatePulse& pulse) {
 } // namespace
 
 TEST_F(CallAudioChild, DISABLED_BothStreams) {
+    // The sound server's own streams wherever the event loop can serve them, Qt's otherwise.
+    EXPECT_EQ(platform::media::PulseStream::usable(), qEnvironmentVariableIsEmpty("QT_NO_GLIB"));
     startCall(QLatin1String(PrivatePulse::Speaker));
     QProcess* ffmpeg = readPublished(2);
     ASSERT_TRUE(pumpUntil([&] { return ffmpeg->state() == QProcess::NotRunning; }, 20000));

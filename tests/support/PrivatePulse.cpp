@@ -162,8 +162,13 @@ bool PrivatePulse::ChildRun::passed(int tests) const {
            !output.contains(QStringLiteral("[  SKIPPED ]"));
 }
 
-PrivatePulse::ChildRun PrivatePulse::runChild(const QString& filter, int timeoutMs, bool leakChecks) const {
+PrivatePulse::ChildRun PrivatePulse::runChild(const QString& filter, int timeoutMs, bool leakChecks,
+                                              const QStringList& extraEnvironment) const {
     QProcessEnvironment env = environment();
+    for (const QString& setting : extraEnvironment) {
+        const qsizetype eq = setting.indexOf(QLatin1Char('='));
+        if (eq > 0) env.insert(setting.left(eq), setting.mid(eq + 1));
+    }
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     if (!leakChecks)
         env.insert(QStringLiteral("ASAN_OPTIONS"), env.value(QStringLiteral("ASAN_OPTIONS")) + QStringLiteral(":detect_leaks=0"));

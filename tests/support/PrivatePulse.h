@@ -61,7 +61,8 @@ public:
     // Runs the tests of this binary matching filter (disabled ones included) in a child process
     // on this server, under the offscreen platform. Without leak checks where the child plays
     // media: GStreamer keeps its registry and element factories for the life of the process.
-    ChildRun runChild(const QString& filter, int timeoutMs, bool leakChecks = false) const;
+    // extraEnvironment: NAME=value settings added to the child's environment.
+    ChildRun runChild(const QString& filter, int timeoutMs, bool leakChecks = false, const QStringList& extraEnvironment = {}) const;
 
 private:
     bool unloadModuleOf(const QString& key, const QString& name) const;

@@ -40,12 +40,14 @@
 #include <QProcess>
 #include <QTcpServer>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
 #include <cstring>
 #include <cstdio>
 #include <ctime>
 #include <map>
+#include <csignal>
 #include <unistd.h>
 
 namespace {
@@ -64,14 +66,39 @@ quint16 freePort() {
     return probe.serverPort();
 }
 
+// The bench's helper processes (simulator, voice player, recorder) run detached, their output in
+// files: a QProcess would keep two pipes and a process descriptor of each in this process's event
+// loop, polled at every wake-up and charged to the client.
+struct Helper {
+    qint64 pid = 0;
+    bool start(const QString& program, const QStringList& args, const QString& output = QString()) {
+        QProcess p;
+        p.setProgram(program);
+        p.setArguments(args);
+        p.setStandardInputFile(QProcess::nullDevice());
+        p.setStandardOutputFile(output.isEmpty() ? QProcess::nullDevice() : output);
+        p.setStandardErrorFile(QProcess::nullDevice());
+        return p.startDetached(&pid) && pid > 0;
+    }
+    void stop() {
+        if (pid <= 0) return;
+        ::kill(static_cast<pid_t>(pid), SIGTERM);
+        for (int i = 0; i < 100 && ::kill(static_cast<pid_t>(pid), 0) == 0; ++i) QThread::msleep(20);
+        ::kill(static_cast<pid_t>(pid), SIGKILL);
+        pid = 0;
+    }
+    ~Helper() { stop(); }
+};
+
 // The simulator as a process of its own; false when it did not say it was ready.
-bool startSimulator(QProcess& sim, quint16 gatewayPort, quint16* port) {
-    sim.setProcessChannelMode(QProcess::MergedChannels);
-    sim.start(QStringLiteral(QSVSIM_EXECUTABLE), {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--gateway-port"),
-                                                  QString::number(gatewayPort)});
-    QByteArray out;
+bool startSimulator(Helper& sim, const QString& log, quint16 gatewayPort, quint16* port) {
+    if (!sim.start(QStringLiteral(QSVSIM_EXECUTABLE),
+                   {QStringLiteral("--port"), QStringLiteral("0"), QStringLiteral("--gateway-port"), QString::number(gatewayPort)}, log))
+        return false;
     return pumpUntil([&] {
-        out += sim.readAll();
+        QFile f(log);
+        if (!f.open(QIODevice::ReadOnly)) return false;
+        const QByteArray out = f.readAll();
         const qsizetype at = out.indexOf("READY ");
         if (at < 0 || out.indexOf('\n', at) < 0) return false;
         *port = quint16(out.mid(at + 6, out.indexOf('\n', at) - at - 6).trimmed().toUInt());
@@ -147,13 +174,13 @@ void BM_SoftphoneTwoWayCall60s(benchmark::State& state) {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("voice.wav"));
     writeNoisyToneWav(wav, 75000, 900, 16000);
-    QProcess voice;
+    Helper voice;
     voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
 
     const quint16 gatewayPort = freePort();
     quint16 port = 0;
-    QProcess sim;
-    if (!startSimulator(sim, gatewayPort, &port)) {
+    Helper sim;
+    if (!startSimulator(sim, dir.filePath(QStringLiteral("sim.log")), gatewayPort, &port)) {
         state.SkipWithError("the simulator did not start");
         return;
     }
@@ -202,19 +229,18 @@ void BM_SoftphoneTwoWayCall60s(benchmark::State& state) {
             state.SkipWithError("the call did not connect");
             break;
         }
-        QProcess recorder;
+        Helper recorder;
         const QString heard = dir.filePath(QStringLiteral("heard.raw"));
-        recorder.setStandardOutputFile(heard);
         recorder.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("speaker.monitor"), QStringLiteral("--format=s16le"),
-                                                 QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--raw")});
+                                                 QStringLiteral("--rate=16000"), QStringLiteral("--channels=1"), QStringLiteral("--raw")},
+                        heard);
         pumpUntil([] { return false; }, 3000);  // settled: jitter buffer and echo canceller running
 
         const MinuteOfCpu minute = runOneMinute();
         const double cpu = minute.process;
         const double mainCpu = minute.mainThread;
         const double seconds = minute.seconds;
-        recorder.terminate();
-        recorder.waitForFinished(3000);
+        recorder.stop();
         const std::vector<qint16> last = lastSecondOf(heard);
 
         // The floor: bare libspeex for the same minute.
@@ -247,10 +273,8 @@ void BM_SoftphoneTwoWayCall60s(benchmark::State& state) {
     WCF::resetInstance();
     platform::ane::ExtensionRegistry::unregisterNativeSide(platform::ane::host::HostAudioManager::ExtensionId);
     platform::net::HttpService::setTrustedCaCertificates({});
-    voice.kill();
-    voice.waitForFinished(2000);
-    sim.write("quit\n");
-    if (!sim.waitForFinished(3000)) sim.kill();
+    voice.stop();
+    sim.stop();
 }
 // What the sink plays in the bare loop: silence, always there, as the player's device is.
 class SilenceDevice : public QIODevice {
@@ -280,7 +304,7 @@ void BM_BareQtAudioLoop60s(benchmark::State& state) {
     QTemporaryDir dir;
     const QString wav = dir.filePath(QStringLiteral("voice.wav"));
     writeNoisyToneWav(wav, 75000, 900, 16000);
-    QProcess voice;
+    Helper voice;
     voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
     QAudioFormat f;
     f.setSampleRate(16000);
@@ -311,8 +335,7 @@ void BM_BareQtAudioLoop60s(benchmark::State& state) {
         // Seconds of audio captured over the minute: the loop really ran.
         state.counters["captured_s"] = double(captured - captured0) / f.bytesForDuration(1000000);
     }
-    voice.kill();
-    voice.waitForFinished(2000);
+    voice.stop();
 }
 BENCHMARK(BM_BareQtAudioLoop60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

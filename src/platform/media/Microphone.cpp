@@ -2,6 +2,7 @@
 
 #include "platform/logging/Log.h"
 #include "platform/media/PermissionEvent.h"
+#include "platform/media/PulseStream.h"
 #include "platform/media/SpeexCodec.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Timer.h"
@@ -96,7 +97,7 @@ void Microphone::setRate(int kHz) {
     const int r = kHz <= 11 ? 8 : 16;
     if (r == _rateKHz) return;
     _rateKHz = r;
-    const bool running = _source != nullptr;
+    const bool running = capturing();
     stopCapture();
     resetDsp();
     if (running) startCapture();
@@ -137,8 +138,8 @@ void Microphone::detached() {
 
 void Microphone::updateCapture() {
     const bool want = (_attachCount > 0 || _loopBack) && !muted() && !_device.isNull();
-    if (want && !_source) startCapture();
-    if (!want && _source) stopCapture();
+    if (want && !capturing()) startCapture();
+    if (!want && capturing()) stopCapture();
 }
 
 void Microphone::resetDsp() {
@@ -162,7 +163,30 @@ void Microphone::resetDsp() {
     _reference.clear();
 }
 
+bool Microphone::startPulseCapture() {
+    if (!PulseStream::usable()) return false;
+    if (_resampler) speex_resampler_destroy(static_cast<SpeexResamplerState*>(_resampler));
+    _resampler = nullptr;  // the sound server delivers the call's rate
+    PulseStream::Config config;
+    config.direction = PulseStream::Direction::Capture;
+    config.device = _device.id();
+    config.rateHz = _rateKHz * 1000;
+    // Deliveries of 40 ms, as Qt's capture buffer was: half the wake-ups of one per frame.
+    config.fragmentMs = std::max(40, _framesPerPacket * 20);
+    config.name = QStringLiteral("Microphone");
+    const QPointer<Microphone> self(this);
+    _pulse = std::make_unique<PulseStream>(
+        config, _codecState->frameSamples(), [this](const qint16* samples, int count) { pushCapture(samples, count); }, nullptr,
+        [self](const QString&) {
+            // The server dropped the stream (no input left to move it to): capture stops until
+            // the microphone is attached again.
+            if (self) self->_pulse.reset();
+        });
+    return true;
+}
+
 void Microphone::startCapture() {
+    if (startPulseCapture()) return;
     QAudioFormat want;
     want.setSampleRate(_rateKHz * 1000);
     want.setChannelCount(1);
@@ -193,6 +217,7 @@ void Microphone::startCapture() {
 }
 
 void Microphone::stopCapture() {
+    _pulse.reset();
     if (!_source) return;
     _source->stop();
     delete _source;
@@ -238,6 +263,11 @@ void Microphone::pushCapture(const qint16* samples, int count) {
         at += static_cast<size_t>(frame);
     }
     _pending.erase(_pending.begin(), _pending.begin() + static_cast<std::ptrdiff_t>(at));
+    // The packets of one delivery go out back to back, after all of it is encoded: the far side
+    // is woken once for them rather than once per packet.
+    std::vector<Packet> ready;
+    ready.swap(_outbox);
+    for (const Packet& p : ready) emit packetReady(p.data, p.durationMs, p.capturedAt);
 }
 
 void Microphone::playbackReference(const qint16* samples, int count) {
@@ -301,7 +331,7 @@ void Microphone::processFrame(qint16* frame) {
     }
     QByteArray packet = _codecState->encode(_packetFrames.data(), frames);
     _packetFrames.clear();
-    emit packetReady(packet, durationMs, _capturedAt);
+    _outbox.push_back(Packet{packet, durationMs, _capturedAt});
 }
 
 } // namespace platform::media

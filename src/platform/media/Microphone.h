@@ -16,6 +16,7 @@ class QIODevice;
 
 namespace platform::media {
 
+class PulseStream;
 class SpeexCodec;
 
 // The phone's microphone: captures from an input device (QMediaDevices), applies gain, and
@@ -86,7 +87,9 @@ public:
 private:
     static Microphone* forDevice(int index, bool enhanced);
     void startCapture();
+    bool startPulseCapture();
     void stopCapture();
+    bool capturing() const { return _source || _pulse; }
     void onCaptureReady();
     void processFrame(qint16* frame);
     void resetDsp();
@@ -122,7 +125,14 @@ private:
     std::vector<qint16> _packetFrames;
     int _framesInPacket = 0;
     std::vector<qint16> _reference;
+    struct Packet {
+        QByteArray data;
+        int durationMs;
+        qint64 capturedAt;
+    };
+    std::vector<Packet> _outbox;  // encoded, sent at the end of the delivery
 
+    std::unique_ptr<PulseStream> _pulse;
     QAudioSource* _source = nullptr;
     QIODevice* _sourceIo = nullptr;
     QAudioSink* _loopSink = nullptr;

@@ -3,11 +3,13 @@
 #include "platform/logging/Log.h"
 #include "platform/media/Microphone.h"
 #include "platform/media/PlayerDevice.h"
+#include "platform/media/PulseStream.h"
 #include "platform/media/SpeexCodec.h"
 #include "platform/runtime/Clock.h"
 
 #include <QAudioSink>
 #include <QMediaDevices>
+#include <QPointer>
 #include <cmath>
 #include <speex/speex_jitter.h>
 
@@ -81,10 +83,8 @@ void SpeexPlayer::readFrame(qint16* out) {
         for (const auto& [ts, at] : _arrivals) {
             if (ts != p.timestamp) continue;
             double outputMs = 0;
-            if (_sink) {
-                const qsizetype queued = _sink->bufferSize() - _sink->bytesFree();
-                outputMs = queued * 1000.0 / (_rate * 2);
-            }
+            const qint64 queued = _pulse ? _pulse->queuedBytes() : _sink ? qint64(_sink->bufferSize() - _sink->bytesFree()) : 0;
+            outputMs = double(queued) * 1000.0 / (_rate * 2);
             _lastDelayMs = static_cast<double>(now - at) + outputMs;
             break;
         }
@@ -94,13 +94,35 @@ void SpeexPlayer::readFrame(qint16* out) {
     Microphone::playbackReference(out, n);
 }
 
+bool SpeexPlayer::startPulse(const QAudioDevice& device) {
+    if (!PulseStream::usable()) return false;
+    PulseStream::Config config;
+    config.direction = PulseStream::Direction::Playback;
+    config.device = device.id();
+    config.rateHz = _rate;
+    config.fragmentMs = kFrameMs;
+    config.bufferMs = kServerBufferMs;
+    config.name = QStringLiteral("Speaker");
+    const QPointer<SpeexPlayer> self(this);
+    _pulse = std::make_unique<PulseStream>(
+        config, frameSamples(), nullptr,
+        // The server asks a frame at a time at the pace it plays, as a phone's audio unit does:
+        // each is the jitter buffer's next, concealed when it has not come.
+        [this](qint16* out, int) { readFrame(out); },
+        [self](const QString&) {
+            if (self) self->_pulse.reset();  // no output left to move to: the call goes on unheard
+        });
+    return true;
+}
+
 void SpeexPlayer::start(const QAudioDevice& device) {
-    if (_sink) return;
+    if (playing()) return;
     const QAudioDevice dev = device.isNull() ? QMediaDevices::defaultAudioOutput() : device;
     if (dev.isNull()) {
         logger().error(QStringLiteral("SpeexPlayer: no audio output"));
         return;
     }
+    if (startPulse(dev)) return;
     QAudioFormat f;
     f.setSampleRate(_rate);
     f.setChannelCount(1);
@@ -114,6 +136,7 @@ void SpeexPlayer::start(const QAudioDevice& device) {
 }
 
 void SpeexPlayer::stop() {
+    _pulse.reset();
     if (!_sink) return;
     _sink->stop();
     delete _sink;

@@ -12,10 +12,11 @@ namespace platform::media {
 
 class SpeexCodec;
 class PlayerDevice;
+class PulseStream;
 
 // Plays a received Speex stream: packets are decoded on arrival into 20 ms frames that wait in
-// a small jitter buffer (libspeexdsp) and are pulled by the output (QAudioSink) one frame at a
-// time; a missing frame plays as silence. What is played is also the enhanced microphone's
+// a small jitter buffer (libspeexdsp) and are pulled by the output (the sound server's stream, or
+// QAudioSink where that cannot run) one frame at a time; a missing frame plays as silence. What is played is also the enhanced microphone's
 // echo reference.
 class SpeexPlayer : public QObject {
     Q_OBJECT
@@ -23,6 +24,8 @@ public:
     static constexpr int kFrameMs = 20;
     // The output device's buffer: what the device holds beyond the jitter buffer.
     static constexpr int kOutputBufferMs = 30;
+    // The sound server's buffer when the player feeds it straight: refilled when one frame is left.
+    static constexpr int kServerBufferMs = 60;
     // Frames held at most: after a stall of the network or of this thread, what came in a burst
     // beyond this is skipped, so that the call's delay does not grow by the stall.
     static constexpr int kMaxBufferedFrames = 5;
@@ -37,7 +40,7 @@ public:
     // Starts output on the device (the default output when null).
     void start(const QAudioDevice& device = QAudioDevice());
     void stop();
-    bool playing() const { return _sink != nullptr; }
+    bool playing() const { return _sink != nullptr || _pulse != nullptr; }
     void setVolume(double volume);
 
     // The next 20 ms frame from the jitter buffer (what the output pulls).
@@ -53,9 +56,11 @@ public:
 
 private:
     friend class PlayerDevice;
+    bool startPulse(const QAudioDevice& device);
     std::unique_ptr<SpeexCodec> _codec;
     void* _jitter = nullptr;
     int _rate;
+    std::unique_ptr<PulseStream> _pulse;
     QAudioSink* _sink = nullptr;
     PlayerDevice* _device = nullptr;
     double _volume = 1.0;

@@ -72,7 +72,9 @@ void NetConnection::connect(const QString& url, const QVariantList& args) {
         });
     });
     _connectTimer->start();
-    _socket->connectToHost(u.host(), static_cast<quint16>(u.port(1935)));
+    // Unbuffered: a message goes to the socket as it is written, not at a later turn of the loop
+    // through a write notifier switched on and off around it (two wake-ups for every audio packet).
+    _socket->connectToHost(u.host(), static_cast<quint16>(u.port(1935)), QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void NetConnection::onConnected() {
@@ -83,7 +85,15 @@ void NetConnection::onConnected() {
 void NetConnection::onReadyRead() {
     if (!_socket) return;
     const quint64 gen = _generation;
-    QByteArray data = _socket->readAll();
+    // One read of what is there: on an unbuffered socket readAll would read again until the
+    // socket says it is empty. What does not fit comes at the next turn.
+    QByteArray data = _socket->read(kReadChunk);
+    // Unbuffered, the end of the stream shows only here: the read fails and the socket is closed,
+    // with no signal of its own.
+    if (data.isEmpty() && _socket->state() != QAbstractSocket::ConnectedState) {
+        onSocketGone();
+        return;
+    }
     try {
         if (!_handshake->done()) {
             _handshakeBuffer += data;

@@ -37,6 +37,7 @@ class NetConnection : public QObject, public EventDispatcher {
 public:
     static constexpr int kConnectTimeoutMs = 15000;
     static constexpr quint32 kOutgoingChunkSize = 4096;
+    static constexpr qint64 kReadChunk = 64 * 1024;
 
     explicit NetConnection(QObject* parent = nullptr);
     ~NetConnection() override;
