@@ -3,10 +3,9 @@
 // is found again, and an owner may let go of its stream from inside the stream's own callbacks.
 #include "platform/media/PulseStream.h"
 #include "platform/media/ToneAnalysis.h"
+#include "platform/rtmp/NginxRtmp.h"
 #include "support/PrivatePulse.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <memory>
@@ -18,16 +17,6 @@ using support::PrivatePulse;
 namespace {
 
 constexpr int kFrame = 320;  // 20 ms at 16 kHz
-
-bool pumpUntil(const std::function<bool()>& done, int ms) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > ms) return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
-    }
-    return true;
-}
 
 PulseStream::Config config(PulseStream::Direction direction, const char* device) {
     PulseStream::Config c;
