@@ -90,6 +90,27 @@ struct Helper {
     ~Helper() { stop(); }
 };
 
+// A private PulseAudio with a noisy 900 Hz voice playing into its microphone for the whole run.
+// Qt picks its sound server once per process: each benchmark that uses it runs in a process of
+// its own.
+struct VoiceOnPrivatePulse {
+    support::PrivatePulse pulse;
+    QTemporaryDir dir;
+    Helper voice;
+    bool start(benchmark::State& state) {
+        QString why;
+        if (!pulse.start(&why)) {
+            state.SkipWithError(why.toUtf8().constData());
+            return false;
+        }
+        qputenv("PULSE_SERVER", pulse.server().toUtf8());
+        const QString wav = dir.filePath(QStringLiteral("voice.wav"));
+        writeNoisyToneWav(wav, 75000, 900, 16000);
+        voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
+        return true;
+    }
+};
+
 // The simulator as a process of its own; false when it did not say it was ready.
 bool startSimulator(Helper& sim, const QString& log, quint16 gatewayPort, quint16* port) {
     if (!sim.start(QStringLiteral(QSVSIM_EXECUTABLE),
@@ -164,18 +185,9 @@ MinuteOfCpu runOneMinute() {
 }
 
 void BM_SoftphoneTwoWayCall60s(benchmark::State& state) {
-    support::PrivatePulse pulse;
-    QString why;
-    if (!pulse.start(&why)) {
-        state.SkipWithError(why.toUtf8().constData());
-        return;
-    }
-    qputenv("PULSE_SERVER", pulse.server().toUtf8());
-    QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("voice.wav"));
-    writeNoisyToneWav(wav, 75000, 900, 16000);
-    Helper voice;
-    voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
+    VoiceOnPrivatePulse sound;
+    if (!sound.start(state)) return;
+    QTemporaryDir& dir = sound.dir;
 
     const quint16 gatewayPort = freePort();
     quint16 port = 0;
@@ -273,7 +285,7 @@ void BM_SoftphoneTwoWayCall60s(benchmark::State& state) {
     WCF::resetInstance();
     platform::ane::ExtensionRegistry::unregisterNativeSide(platform::ane::host::HostAudioManager::ExtensionId);
     platform::net::HttpService::setTrustedCaCertificates({});
-    voice.stop();
+    sound.voice.stop();
     sim.stop();
 }
 // What the sink plays in the bare loop: silence, always there, as the player's device is.
@@ -294,18 +306,8 @@ protected:
 // nothing of ours in it, a QAudioSource capturing and a QAudioSink playing at the call's format and
 // buffer sizes, for 60 s. Run it in a process of its own, as the call.
 void BM_BareQtAudioLoop60s(benchmark::State& state) {
-    support::PrivatePulse pulse;
-    QString why;
-    if (!pulse.start(&why)) {
-        state.SkipWithError(why.toUtf8().constData());
-        return;
-    }
-    qputenv("PULSE_SERVER", pulse.server().toUtf8());
-    QTemporaryDir dir;
-    const QString wav = dir.filePath(QStringLiteral("voice.wav"));
-    writeNoisyToneWav(wav, 75000, 900, 16000);
-    Helper voice;
-    voice.start(QStringLiteral("paplay"), {QStringLiteral("-d"), QStringLiteral("micfeed"), wav});
+    VoiceOnPrivatePulse sound;
+    if (!sound.start(state)) return;
     QAudioFormat f;
     f.setSampleRate(16000);
     f.setChannelCount(1);
@@ -335,7 +337,7 @@ void BM_BareQtAudioLoop60s(benchmark::State& state) {
         // Seconds of audio captured over the minute: the loop really ran.
         state.counters["captured_s"] = double(captured - captured0) / f.bytesForDuration(1000000);
     }
-    voice.stop();
+    sound.voice.stop();
 }
 BENCHMARK(BM_BareQtAudioLoop60s)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

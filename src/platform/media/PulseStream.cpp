@@ -6,7 +6,6 @@
 
 #include <QAbstractEventDispatcher>
 #include <QCoreApplication>
-#include <QPointer>
 #include <QThread>
 #include <algorithm>
 #include <memory>
@@ -90,7 +89,6 @@ struct PulseStream::Impl {
     void release();
     void onRead(size_t readable);
     void onWrite(size_t bytes);
-    void writeFrames(int frames);
     // Runs a callback into the owner, which may let go of the stream from inside it.
     bool callOut(const std::function<void()>& fn) {
         ++depth;
@@ -139,11 +137,11 @@ void onWritable(pa_stream*, size_t bytes, void* data) { static_cast<PulseStream:
 } // namespace
 
 void PulseStream::Impl::connect() {
-    pa_sample_spec spec{PA_SAMPLE_S16LE, static_cast<uint32_t>(config.rateHz), 1};
+    pa_sample_spec format{PA_SAMPLE_S16LE, static_cast<uint32_t>(config.rateHz), 1};
     pa_proplist* props = pa_proplist_new();
     pa_proplist_sets(props, PA_PROP_MEDIA_ROLE, "phone");
     const QByteArray name = config.name.toUtf8();
-    stream = pa_stream_new_with_proplist(server().context, name.isEmpty() ? "call" : name.constData(), &spec, nullptr, props);
+    stream = pa_stream_new_with_proplist(server().context, name.isEmpty() ? "call" : name.constData(), &format, nullptr, props);
     pa_proplist_free(props);
     if (!stream) {
         fail(QString::fromUtf8(pa_strerror(pa_context_errno(server().context))));
@@ -166,7 +164,7 @@ void PulseStream::Impl::connect() {
     } else {
         const uint32_t frameBytes = static_cast<uint32_t>(frameSamples) * 2;
         attr.tlength = std::max(bytesFor(config.bufferMs, config.rateHz), 3 * frameBytes);
-        // Asked for only when one frame is left: otherwise capture tops it up.
+        // Asked for only when one frame is left: a few large requests rather than one per frame.
         attr.minreq = attr.tlength - frameBytes;
         attr.prebuf = frameBytes;
         target = attr.tlength;
@@ -232,19 +230,15 @@ void PulseStream::Impl::onRead(size_t readable) {
 void PulseStream::Impl::onWrite(size_t bytes) {
     // Every frame asked for is given, played or concealed: the server asks only when its buffer
     // is down to its last frame, and a gap would cost a restart.
-    writeFrames(static_cast<int>(bytes / (static_cast<size_t>(frameSamples) * 2)));
-    finishIfReleased();
-}
-
-void PulseStream::Impl::writeFrames(int frames) {
     const size_t frameBytes = static_cast<size_t>(frameSamples) * 2;
     frame.resize(static_cast<size_t>(frameSamples));
-    for (int i = 0; i < frames && stream; ++i) {
-        // What the server will hold once this frame is written, for the player's delay figure.
-        requested = static_cast<size_t>(frames - 1 - i) * frameBytes;
+    while (stream && bytes >= frameBytes) {
+        bytes -= frameBytes;
+        requested = bytes;  // what the server will still want once this frame is written
         if (!callOut([&] { fill(frame.data(), frameSamples); })) break;
         if (pa_stream_write(stream, frame.data(), frameBytes, nullptr, 0, PA_SEEK_RELATIVE) < 0) break;
     }
+    finishIfReleased();
 }
 
 bool PulseStream::usable() {

@@ -26,7 +26,7 @@ public:
         Direction direction = Direction::Capture;
         QByteArray device;    // the server's device name; empty: the default device
         int rateHz = 16000;
-        int fragmentMs = 20;  // capture: how much one delivery holds
+        int fragmentMs = 20;  // capture only: how much one delivery holds
         int bufferMs = 60;    // play-out: what the server holds ahead of what it plays, at most
         QString name;         // shown by the server's tools
     };

@@ -100,7 +100,6 @@ bool SpeexPlayer::startPulse(const QAudioDevice& device) {
     config.direction = PulseStream::Direction::Playback;
     config.device = device.id();
     config.rateHz = _rate;
-    config.fragmentMs = kFrameMs;
     config.bufferMs = kServerBufferMs;
     config.name = QStringLiteral("Speaker");
     const QPointer<SpeexPlayer> self(this);
