@@ -708,9 +708,7 @@ void Main::UserPrefs_resultHandler(const platform::net::ResultEvent& event) {
 
 void Main::DndMessages_resultHandler(const platform::net::ResultEvent& event) {
     try {
-        if (event.result.isEmpty()) return;
-        const auto messages = Helpers::ArrayFromJSON<DndMessage>(event.result);
-        ServerSettings::Instance().setDndMessages(messages.value_or(QList<DndMessage*>()));
+        ServerSettings::Instance().ReadDndMessages(event.result);
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("Main.DndMessages_resultHandler: exception - {0}-{1}"), e.what(), "");
     }

@@ -116,7 +116,7 @@ TEST_F(EndToEndTest, StartsThroughTheSessionToTheDemoUsersHomepage) {
     EXPECT_EQ(main->tabHistory()->Badge(), 3);
     EXPECT_EQ(main->tabVoicemail()->Badge(), 2);
     ASSERT_NE(User::CurrentUser(), nullptr);
-    EXPECT_EQ(User::CurrentUser()->PresenceProfiles().size(), 5);
+    EXPECT_EQ(User::CurrentUser()->PresenceProfiles().size(), 6);
     EXPECT_TRUE(errorLines().isEmpty()) << errorLines().join('\n').toStdString();
 }
 

@@ -3,6 +3,7 @@
 #include "CallControl.h"
 #include "Endpoints.h"
 #include "Portrait.h"
+#include "ProfileRules.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -664,6 +665,7 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
     if (op == QLatin1String("SavePresenceProfile")) {
         QJsonObject p = parseObject(r.body, &good);
         if (!good) return badRequest();
+        if (const QString why = ProfileRules::refusal(p, _dndMessages); !why.isEmpty()) return ProfileRules::fault(why);
         QString id = arg0;
         if (id.isEmpty()) {
             id = QUuid::createUuid().toString(QUuid::WithoutBraces);
