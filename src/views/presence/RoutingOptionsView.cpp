@@ -4,6 +4,7 @@
 #include "User.h"
 #include "components/ConfigItem.h"
 #include "components/ConfigItemMode.h"
+#include "components/PaddedBox.h"
 #include "dto/ContactNumber.h"
 #include "dto/presence/PresenceProfile.h"
 #include "enums/DestinationTypes.h"
@@ -65,8 +66,10 @@ bool RoutingOptionsView::routesToPrimary(PresenceProfile* profile) {
 RoutingOptionsView::RoutingOptionsView()
     : _bbForwardType(new platform::ButtonBar), _buttons(new platform::ArrayCollection(this)),
       _vuxItemList(new platform::ArrayCollection(this)), _listVuxDevices(makeList("listVuxDevices", "Text", _vuxItemList)), _lblVoicemail(note("lblVoicemail", text("Presence_VoicemailInfo"))),
+      _voicemailBox(new PaddedBox(_lblVoicemail, 30, 10, 30, 20)),
       _otherBox(new QWidget), _cfgCustomForward(new ConfigItem), _customForwardError(new platform::Label),
-      _cfgCustomForwardPrompt(new ConfigItem), _lblPrimary(note("lblPrimary", text("Presence_PrimaryInfo"))) {
+      _cfgCustomForwardPrompt(new ConfigItem), _lblPrimary(note("lblPrimary", text("Presence_PrimaryInfo"))),
+      _primaryBox(new PaddedBox(_lblPrimary, 30, 10, 30, 20)) {
     setObjectName(QStringLiteral("RoutingOptionsView"));
     setTitle(text("SendCallsTo"));
     enforceTitleCase = true;
@@ -89,18 +92,12 @@ RoutingOptionsView::RoutingOptionsView()
             LogHelper::error(QStringLiteral("RoutingOptionsView.bbForwardType_changeHandler: exception {0}"), ex.what());
         }
     }, this);
-    auto* bar = new QWidget;
-    auto* barLayout = new platform::VerticalLayout(bar);
-    barLayout->setPadding(DesignMetrics::px(30));
-    barLayout->setCrossAlign(platform::BoxLayout::Align::Justify);
-    barLayout->addWidget(_bbForwardType);
-    contentLayout()->addWidget(bar);
+    contentLayout()->addWidget(new PaddedBox(_bbForwardType, 30, 30, 30, 30));
 
     _listVuxDevices->setAllowMultipleSelection(true);
     contentLayout()->addWidget(_listVuxDevices);
 
-    _lblVoicemail->setPercentHeight(100);
-    contentLayout()->addWidget(_lblVoicemail);
+    contentLayout()->addWidget(_voicemailBox);
 
     _cfgCustomForward->setObjectName(QStringLiteral("cfgCustomForward"));
     _cfgCustomForward->setMode(ConfigItemMode::TextBox);
@@ -111,32 +108,33 @@ RoutingOptionsView::RoutingOptionsView()
     _customForwardError->setStyleName(QStringLiteral("itemRow error"));
     _customForwardError->setMaxDisplayedLines(0);
     _customForwardError->setStyle(QStringLiteral("paddingTop"), 0);
+    _customForwardError->setStyle(QStringLiteral("paddingBottom"), 0);
     _customForwardError->setStyle(QStringLiteral("fontSize"), 24);
-    _customForwardError->hide();
+    // Under its row, taking room only while it shows.
+    auto* errorBox = new PaddedBox(_customForwardError, 30, 10, 30, 10);
+    errorBox->hide();
     _cfgCustomForwardPrompt->setObjectName(QStringLiteral("cfgCustomForwardPrompt"));
     _cfgCustomForwardPrompt->setMode(ConfigItemMode::Toggle);
     _cfgCustomForwardPrompt->setLabel(text("Presence_ForwardPrompt"));
     auto* otherLayout = new platform::VerticalLayout(_otherBox);
     otherLayout->setCrossAlign(platform::BoxLayout::Align::Justify);
     otherLayout->addWidget(_cfgCustomForward);
-    otherLayout->addWidget(_customForwardError);
+    otherLayout->addWidget(errorBox);
     otherLayout->addWidget(_cfgCustomForwardPrompt);
-    otherLayout->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
-    _otherBox->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
     contentLayout()->addWidget(_otherBox);
 
-    _lblPrimary->setPercentHeight(100);
-    contentLayout()->addWidget(_lblPrimary);
+    contentLayout()->addWidget(_primaryBox);
+    contentLayout()->addItem(new QSpacerItem(0, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
 
     _customForwardValidator.source = _cfgCustomForward;
     _customForwardValidator.property = QStringLiteral("value");
-    _customForwardValidator.addEventListener(QString::fromLatin1(ValidationResultEvent::INVALID), [this](platform::Event& e) {
+    _customForwardValidator.addEventListener(QString::fromLatin1(ValidationResultEvent::INVALID), [this, errorBox](platform::Event& e) {
         _customForwardError->setText(static_cast<ValidationResultEvent&>(e).message());
-        _customForwardError->show();
+        errorBox->show();
     }, this);
-    _customForwardValidator.addEventListener(QString::fromLatin1(ValidationResultEvent::VALID), [this](platform::Event&) {
+    _customForwardValidator.addEventListener(QString::fromLatin1(ValidationResultEvent::VALID), [this, errorBox](platform::Event&) {
         _customForwardError->setText(QString());
-        _customForwardError->hide();
+        errorBox->hide();
     }, this);
     // A number asked for each time the profile is applied may be left empty.
     connect(_cfgCustomForwardPrompt, &ConfigItem::isCheckedChanged, this,
@@ -148,9 +146,9 @@ RoutingOptionsView::RoutingOptionsView()
 void RoutingOptionsView::setMode(int mode) {
     _mode = mode >= Vux && mode <= Primary ? mode : Vux;
     _listVuxDevices->setVisible(_mode == Vux);
-    _lblVoicemail->setVisible(_mode == Voicemail);
+    _voicemailBox->setVisible(_mode == Voicemail);
     _otherBox->setVisible(_mode == Other);
-    _lblPrimary->setVisible(_mode == Primary);
+    _primaryBox->setVisible(_mode == Primary);
 }
 
 void RoutingOptionsView::loadProfileSetting() {

@@ -67,10 +67,12 @@ private:
     platform::ArrayCollection* _vuxItemList;
     platform::List* _listVuxDevices;
     platform::Label* _lblVoicemail;
+    QWidget* _voicemailBox;
     QWidget* _otherBox;
     ConfigItem* _cfgCustomForward;
     platform::Label* _customForwardError;
     ConfigItem* _cfgCustomForwardPrompt;
     platform::Label* _lblPrimary;
+    QWidget* _primaryBox;
     TelephoneNumberValidator _customForwardValidator;
 };
