@@ -393,4 +393,39 @@ TEST_F(EditProfileTest, WithoutAUsableDndListAMessageIsUnknown) {
     }
 }
 
+TEST_F(EditProfileTest, WithoutASessionNothingIsSentOrAppliedAndTheRowsAskAgainLater) {
+    const QString session = WCF::Instance().SessionID();
+    WCF::Instance().setSessionID(QString());
+    EditProfile* view = openEditor(userProfile(LUNCH));
+    ASSERT_NE(view, nullptr);
+    // Nothing could be asked for: the rows say so and stay bare, and a tap asks again.
+    for (ConfigItem* row : {view->cfgDnd(), view->cfgRouting(), view->cfgUcd(), view->cfgChat()}) {
+        expectSummary(row, text("Presence_NotLoaded"));
+        EXPECT_TRUE(row->isEnabled());
+    }
+    EXPECT_FALSE(view->btnSave()->isEnabled());
+    WCF::Instance().setSessionID(session);
+    tap(view->cfgUcd());
+    ASSERT_TRUE(waitUntil([&] { return editor() && editor()->viewData()->loaded(); }));
+    EXPECT_TRUE(activeIs<EditProfile>());
+    expectSummary(editor()->cfgUcd(), text("Divert"), "error");
+
+    // The session ends with an edit open: the save goes nowhere and changes nothing here.
+    PresenceProfile* listed = userProfile(LUNCH);
+    type(editor()->cfgName(), QStringLiteral("Long lunch"));
+    WCF::Instance().setSessionID(QString());
+    server.clearRequests();
+    tap(editor()->btnSave());
+    waitUntil([] { return false; }, 300);
+    EXPECT_TRUE(server.requests().isEmpty());
+    EXPECT_TRUE(activeIs<EditProfile>());
+    EXPECT_EQ(editor()->cfgName()->value().toString(), QStringLiteral("Long lunch"));
+    EXPECT_EQ(userProfile(LUNCH), listed);
+    EXPECT_EQ(listed->Name(), QStringLiteral("Lunch"));
+    WCF::Instance().setSessionID(session);
+    tap(editor()->btnSave());
+    ASSERT_TRUE(waitUntil([&] { return popped(); }));
+    EXPECT_EQ(storedProfile(LUNCH).value("Name").toString(), QStringLiteral("Long lunch"));
+}
+
 } // namespace
