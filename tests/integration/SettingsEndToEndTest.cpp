@@ -18,6 +18,7 @@
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ItemRenderer.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/List.h"
 #include "platform/ui/MouseEvent.h"
 #include "qsv-sim/Company.h"
@@ -114,7 +115,10 @@ protected:
         typeInto(view->row(QStringLiteral("cfgUsername")), user);
         typeInto(view->row(QStringLiteral("cfgPassword")), password);
         tap(view->btnSave());
-        ASSERT_TRUE(waitUntil([&] { return homepageName() == expectedName; })) << "the homepage of " << user.toStdString();
+        ASSERT_TRUE(waitUntil([&] {
+            const User* now = User::CurrentUser();
+            return homepageName() == expectedName && now->FullName() == expectedName && !now->Numbers().isEmpty();
+        })) << "the homepage of " << user.toStdString();
     }
 
     SimulatorProcess sim;
@@ -140,6 +144,8 @@ TEST_F(SettingsEndToEndTest, TheAccountChangesToDemo2AndBackAndTheSoftphoneSwitc
     openFromHub("cfgSoftphone");
     auto* view = activeAs<SoftphoneSettingsView>();
     ASSERT_TRUE(view);
+    // The lists are filled once the screen has slid in and is activated.
+    ASSERT_TRUE(waitUntil([&] { return view->softphoneDevices()->length() > 0; }));
     view->row(QStringLiteral("cfgSoftphoneEnabled"))->setIsChecked(true);
     QString endpoint;
     for (int i = 0; i < view->softphoneDevices()->length(); ++i)

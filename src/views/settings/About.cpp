@@ -10,6 +10,7 @@
 #include "components/ConfigItem.h"
 #include "components/ConfigItemMode.h"
 #include "components/Icons.h"
+#include "dto/ClientDeviceInfo.h"
 #include "dto/ContactNumber.h"
 #include "enums/UserDeviceTypes.h"
 #include "logging/LogHelper.h"
@@ -20,7 +21,6 @@
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/VerticalLayout.h"
 
-#include <QCoreApplication>
 #include <QSpacerItem>
 #include <QUrl>
 
@@ -41,7 +41,8 @@ About::About() : _rows(new QWidget) {
         if (Main::exists()) Main::Instance().PopViewFromActiveTab();
     })});
 
-    version = QCoreApplication::applicationVersion();
+    // The very text the client gives the server as its version.
+    version = ClientDeviceInfo().ClientVersion;
     primaryExtn = primaryExtensionOf(User::CurrentUser());
 
     auto* logo = new platform::BitmapImage;

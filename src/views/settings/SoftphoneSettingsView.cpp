@@ -37,14 +37,18 @@ const QString TAG = QStringLiteral("SoftphoneSettingsView");
 
 void guarded(const char* where, const std::function<void()>& body) { runGuarded("SoftphoneSettingsView", where, body); }
 
-platform::Label* heading(const char* name, const char* key) {
+// A section's caption, in the margin of the rows below it.
+QWidget* heading(const char* name, const char* key) {
     auto* label = new platform::Label(resourceText(key));
     label->setObjectName(QString::fromLatin1(name));
-    label->setStyleName(QStringLiteral("itemRow secondaryInfo"));
-    label->setStyle(QStringLiteral("paddingTop"), 30);
-    label->setStyle(QStringLiteral("paddingBottom"), 10);
+    label->setStyleName(QStringLiteral("secondaryInfo"));
     label->setStyle(QStringLiteral("fontSize"), 24);
-    return label;
+    auto* box = new QWidget;
+    auto* layout = new platform::VerticalLayout(box);
+    layout->setPaddings(DesignMetrics::px(30), DesignMetrics::px(30), DesignMetrics::px(30), DesignMetrics::px(10));
+    layout->setCrossAlign(platform::BoxLayout::Align::Justify);
+    layout->addWidget(label);
+    return box;
 }
 
 platform::List* numberList(const char* name, platform::ArrayCollection* items) {
@@ -85,9 +89,12 @@ SoftphoneSettingsView::SoftphoneSettingsView()
     auto* scroller = new platform::Scroller;
     scroller->setObjectName(QStringLiteral("scroller"));
     auto* group = new platform::Group;
+    if (auto* layout = dynamic_cast<platform::BoxLayout*>(group->content()->layout()))
+        layout->setCrossAlign(platform::BoxLayout::Align::Justify);
     group->addElement(_rows);
     scroller->setViewport(group);
-    scroller->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+    scroller->setPercentWidth(100);
+    scroller->setPercentHeight(100);
     contentLayout()->addWidget(scroller);
     auto* column = new platform::VerticalLayout(_rows);
     column->setGap(0);
@@ -169,10 +176,19 @@ void SoftphoneSettingsView::onViewActivated() {
     QVariantList failovers;
     QStringList failoverNumbers;
     int selectedEndpoint = -1;
+    // The lists show copies: the user may be replaced by a reload while the screen is open.
+    auto* owner = new QObject(this);
     User* user = User::CurrentUser();
     if (user) {
-        for (ContactNumber* n : user->Numbers()) {
-            if (!n) continue;
+        for (const ContactNumber* own : user->Numbers()) {
+            if (!own) continue;
+            auto* n = new ContactNumber(owner);
+            n->setNumber(own->Number());
+            n->setDisplayNumber(own->DisplayNumber());
+            n->setDestinationType(own->DestinationType());
+            n->setUserDeviceType(own->UserDeviceType());
+            n->setPhysicalDeviceType(own->PhysicalDeviceType());
+            n->setLabel(own->Label());
             if (isEndpointCandidate(*n)) {
                 if (n->Number() == _settings.SoftphoneEndpoint) selectedEndpoint = static_cast<int>(endpoints.size());
                 endpoints.append(QVariant::fromValue(n));
@@ -202,6 +218,8 @@ void SoftphoneSettingsView::onViewActivated() {
     }
     showSettings();
     changeTracker = std::make_unique<ChangeTracker>(_settings);
+    delete _numbers;
+    _numbers = owner;
 }
 
 void SoftphoneSettingsView::showSettings() {

@@ -64,6 +64,7 @@ private:
     platform::ArrayCollection* _softphoneDevices;
     platform::ArrayCollection* _failoverDevices;
     ContactNumber* _noneEntry;
+    QObject* _numbers = nullptr;  // owns the copies of the user's numbers the lists show
     platform::List* _listSoftphone;
     platform::List* _listFailoverDevice;
     QSlider* _slMicGain;

@@ -8,6 +8,7 @@
 #include "httpProxy/HttpProxy.h"
 #include "platform/runtime/Storage.h"
 #include "WcfClient.h"
+#include "dto/ClientDeviceInfo.h"
 #include "platform/storage/ApplicationStore.h"
 #include "platform/ui/ContentCache.h"
 #include "views/HomepageView.h"
@@ -341,7 +342,7 @@ TEST_F(SettingsViewTest, AboutShowsTheVersionThePrimaryExtensionAndTheServersFac
     auto* about = openScreen<About>();
     ASSERT_TRUE(about);
     EXPECT_EQ(about->title(), text("About"));
-    EXPECT_EQ(about->row(QStringLiteral("cfgVersion"))->value().toString(), QCoreApplication::applicationVersion());
+    EXPECT_EQ(about->row(QStringLiteral("cfgVersion"))->value().toString(), ClientDeviceInfo().ClientVersion) << "what the client sends";
     EXPECT_FALSE(about->primaryExtn.isEmpty());
     EXPECT_EQ(about->row(QStringLiteral("cfgExtension"))->value().toString(), about->primaryExtn);
     ASSERT_TRUE(waitUntil([&] { return about->row(QStringLiteral("cfgSiteID"))->value().toString() == site.value(QStringLiteral("SiteID")).toString(); }));
