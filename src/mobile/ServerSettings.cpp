@@ -1,6 +1,11 @@
 #include "ServerSettings.h"
 
 #include "util/Helpers.h"
+    return true;
+}
+
+#include <QJsonDocument>
+#include <QJsonObject>
 
 ServerSettings& ServerSettings::Instance() {
     // Never destroyed, like the other single objects that screens may still reach at exit.
@@ -22,9 +27,25 @@ void ServerSettings::setDndMessages(const std::optional<QList<DndMessage*>>& mes
     emit DndMessagesChanged();
 }
 
+<<<<<<< HEAD
 bool ServerSettings::ReadDndMessages(const QString& reply) {
     if (reply.isEmpty()) return false;
     const auto messages = Helpers::ArrayFromJSON<DndMessage>(reply);
     setDndMessages(messages.value_or(QList<DndMessage*>()));
+=======
+bool ServerSettings::readSiteInfo(const QString& json) {
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isObject()) return false;
+    const QJsonObject site = doc.object();
+    auto member = [&site](const char* name) {
+        const QJsonValue v = site.value(QLatin1String(name));
+        if (v.isString()) return v.toString();
+        if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
+        return QString();
+    };
+    setLicenceID(member("LicenceID"));
+    setSiteID(member("SiteID"));
+    setVersion(member("Version"));
+>>>>>>> h26
     return true;
 }

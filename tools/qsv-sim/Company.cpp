@@ -122,6 +122,14 @@ Company::Company(const QJsonObject& seed) {
         _credentials = qMakePair(login.value(QStringLiteral("UserName")).toString(),
                                  login.value(QStringLiteral("Password")).toString());
     _site = seed.value(QStringLiteral("siteInfo")).toObject();
+    for (const QJsonValue& other : seed.value(QStringLiteral("otherAccounts")).toArray()) {
+        QJsonObject accountSeed = seed;
+        accountSeed.remove(QStringLiteral("otherAccounts"));
+        const QJsonObject differences = other.toObject();
+        for (auto it = differences.begin(); it != differences.end(); ++it) accountSeed.insert(it.key(), it.value());
+        if (accountSeed.value(QStringLiteral("credentials")).toObject().isEmpty()) continue;  // nobody could sign in as it
+        _otherAccounts.push_back(std::make_unique<Company>(accountSeed));
+    }
 
     _presenceId = _user.take(QStringLiteral("PresenceID")).toString();
     _presenceInfo = _user.take(QStringLiteral("PresenceTemporaryInfo")).toString();
@@ -527,7 +535,30 @@ bool Company::setColleagueStatus(const QString& colleagueId, int status, const Q
     return false;
 }
 
+void Company::setForgiving(bool on) {
+    _forgiving = on;
+    for (auto& other : _otherAccounts) other->setForgiving(on);
+}
+
+void Company::setCallControl(CallControl* control) {
+    _callControl = control;
+    for (auto& other : _otherAccounts) other->setCallControl(control);
+}
+
+void Company::setFixedPicture(const QByteArray& base64) {
+    _fixedPicture = base64;
+    for (auto& other : _otherAccounts) other->setFixedPicture(base64);
+}
+
+Company* Company::otherAccount(const QString& userName) const {
+    for (const auto& other : _otherAccounts)
+        if (other->_credentials && other->_credentials->first == userName) return other.get();
+    return nullptr;
+}
+
 Reply Company::answer(const RecordedRequest& r) {
+    for (const auto& other : _otherAccounts)
+        if (other->authorised(r)) return other->answer(r);
     if (!authorised(r)) return Reply::withStatus(401);
     const Endpoints::Match m = Endpoints::identify(r.verb, r.path);
     Reply reply = strictAnswer(r, m.name, m.args);
