@@ -1,8 +1,6 @@
 #include "ServerSettings.h"
 
 #include "util/Helpers.h"
-    return true;
-}
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -27,12 +25,13 @@ void ServerSettings::setDndMessages(const std::optional<QList<DndMessage*>>& mes
     emit DndMessagesChanged();
 }
 
-<<<<<<< HEAD
 bool ServerSettings::ReadDndMessages(const QString& reply) {
     if (reply.isEmpty()) return false;
     const auto messages = Helpers::ArrayFromJSON<DndMessage>(reply);
     setDndMessages(messages.value_or(QList<DndMessage*>()));
-=======
+    return true;
+}
+
 bool ServerSettings::readSiteInfo(const QString& json) {
     const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
     if (!doc.isObject()) return false;
@@ -46,6 +45,5 @@ bool ServerSettings::readSiteInfo(const QString& json) {
     setLicenceID(member("LicenceID"));
     setSiteID(member("SiteID"));
     setVersion(member("Version"));
->>>>>>> h26
     return true;
 }
