@@ -3,6 +3,7 @@
 #include "CallControl.h"
 #include "Endpoints.h"
 #include "Portrait.h"
+#include "ProfileImageCheck.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -605,6 +606,8 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
     if (op == QLatin1String("GetProfileImage"))
         return Reply::text(picture(arg0, r.hasQueryKey(QStringLiteral("size")) ? r.queryValue(QStringLiteral("size")).toInt() : 96));
     if (op == QLatin1String("SetUserProfileImage")) {
+        if (const QString why = ProfileImageCheck::refusal(r.body); !why.isEmpty())
+            return Reply::json(QJsonDocument(QJsonObject{{"Detail", QString(QStringLiteral("InvalidProfileImage: ") + why)}}).toJson(QJsonDocument::Compact), 400);
         _uploadedPicture = r.body;
         _user.insert(QStringLiteral("profileImageLastUpdated"), QString::number(nowMs()));
         return empty();
