@@ -4,6 +4,7 @@
 #include "Endpoints.h"
 #include "Portrait.h"
 #include "ProfileRules.h"
+#include "ProfileImageCheck.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -637,6 +638,8 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
     if (op == QLatin1String("GetProfileImage"))
         return Reply::text(picture(arg0, r.hasQueryKey(QStringLiteral("size")) ? r.queryValue(QStringLiteral("size")).toInt() : 96));
     if (op == QLatin1String("SetUserProfileImage")) {
+        if (const QString why = ProfileImageCheck::refusal(r.body); !why.isEmpty())
+            return Reply::json(QJsonDocument(QJsonObject{{"Detail", QString(QStringLiteral("InvalidProfileImage: ") + why)}}).toJson(QJsonDocument::Compact), 400);
         _uploadedPicture = r.body;
         _user.insert(QStringLiteral("profileImageLastUpdated"), QString::number(nowMs()));
         return empty();

@@ -69,6 +69,10 @@ public:
     QString presenceId() const { return _presenceId; }
     QString presenceInfo() const { return _presenceInfo; }
     QByteArray pushRegistration() const { return _pushRegistration; }
+    // The user's server-side preferences record as kept (a test may seed it), and the photo last
+    // uploaded (empty before any).
+    QJsonObject& preferences() { return _preferences; }
+    QByteArray uploadedPicture() const { return _uploadedPicture; }
     int missedCallCount() const;
     int unreadMessageCount() const;
     int voicemailCount() const;
