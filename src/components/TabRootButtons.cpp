@@ -21,7 +21,7 @@ platform::Button* actionButton(const char* name, const QString& icon, const char
     b->setStyleName(QStringLiteral("actionBarIcon"));
     b->setIconSource(icon);
     b->setToolTip(platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(tip)));
-    b->setFixedSize(platform::DesignMetrics::px(80), platform::DesignMetrics::px(80));
+    b->setFixedSize(platform::DesignMetrics::px(72), platform::DesignMetrics::px(80));
     return b;
 }
 
@@ -55,4 +55,6 @@ bool TabRootButtons::SipIsConnected() {
 void TabRootButtons::refresh() {
     const bool down = Preferences::GetCurrentPreferences(QStringLiteral("TabRootButtons")).IsSoftphoneEnabled && !SipIsConnected();
     _btnSoftphone->setVisible(down);
+    // Hidden, it leaves its room to the title.
+    _btnSoftphone->setIncludeInLayout(down);
 }

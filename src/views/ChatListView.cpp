@@ -48,13 +48,12 @@ ChatListView::ChatListView()
     _btnAdd->setStyleName(QStringLiteral("actionBarIcon"));
     _btnAdd->setIconSource(Icons::Add_36_White);
     _btnAdd->setToolTip(resource("Chat_New"));
-    _btnAdd->setFixedSize(DesignMetrics::px(80), DesignMetrics::px(80));
+    _btnAdd->setFixedSize(DesignMetrics::px(72), DesignMetrics::px(80));
     _btnAdd->addEventListener(platform::MouseEvent::CLICK, [](platform::Event&) {
         if (Main::exists()) Main::Instance().showContactsTab();
     }, this);
-    QList<QWidget*> actions = _buttons->buttons();
-    actions.insert(1, _btnAdd);
-    setActionContent(actions);
+    // On the left, so that the title keeps its room between the two sides.
+    setNavigationContent({_btnAdd});
 
     _lblMessage->setObjectName(QStringLiteral("lblMessage"));
     _lblMessage->setStyleName(QStringLiteral("placeholderText"));
