@@ -2,6 +2,7 @@
 
 #include "CallControl.h"
 #include "Endpoints.h"
+#include "HistorySeed.h"
 #include "Portrait.h"
 #include "ProfileRules.h"
 #include "ProfileImageCheck.h"
@@ -211,6 +212,8 @@ Company::Company(const QJsonObject& seed) {
                                             {"UserID", QJsonValue::Null}}));
     }
 
+    if (const int generated = seed.value(QStringLiteral("generatedHistory")).toInt(); generated > 0) addGeneratedHistory(generated);
+
     for (const QJsonValue& c : seed.value(QStringLiteral("conversations")).toArray()) {
         const QJsonObject in = c.toObject();
         Conversation conv;
@@ -330,7 +333,7 @@ int Company::missedCallCount() const {
     if (_seedMissed) return *_seedMissed;
     int n = 0;
     for (const QJsonObject& call : _history)
-        if (isMissed(call) && call.value(QStringLiteral("RecID")).toDouble() > _lastSeenRecId) ++n;
+        if (isMissed(call) && call.value(QStringLiteral("RecID")).toDouble() > _lastSeenRecId && !call.contains(QStringLiteral("_old"))) ++n;
     return n;
 }
 
@@ -441,18 +444,41 @@ QJsonArray Company::searchContacts(const QString& text, int max) const {
 }
 
 QJsonArray Company::callHistoryPage(int page, int pageSize) const {
-    QList<QJsonObject> sorted = _history;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QStringLiteral("_ms")).toDouble() > b.value(QStringLiteral("_ms")).toDouble();
-    });
+    // Newest first; the order is kept until the history changes, so that paging through a long
+    // history does not sort it for every page.
+    if (_historyOrder.size() != _history.size()) {
+        _historyOrder.resize(_history.size());
+        for (qsizetype i = 0; i < _history.size(); ++i) _historyOrder[i] = i;
+        std::stable_sort(_historyOrder.begin(), _historyOrder.end(), [this](qsizetype a, qsizetype b) {
+            return _history.at(a).value(QStringLiteral("_ms")).toDouble() > _history.at(b).value(QStringLiteral("_ms")).toDouble();
+        });
+    }
     QJsonArray out;
     const qsizetype from = qsizetype(std::max(0, page - 1)) * pageSize;
-    for (qsizetype i = from; i < sorted.size() && i < from + pageSize; ++i) {
-        QJsonObject call = sorted.at(i);
+    for (qsizetype i = from; i < _historyOrder.size() && i < from + pageSize; ++i) {
+        QJsonObject call = _history.at(_historyOrder.at(i));
         call.remove(QStringLiteral("_ms"));
+        call.remove(QStringLiteral("_old"));
         out.append(call);
     }
     return out;
+}
+
+int Company::addGeneratedHistory(int count) {
+    // The generated calls lie before every call there is, and count as seen.
+    qint64 oldest = nowMs();
+    double rec = 1;
+    for (const QJsonObject& c : _history) {
+        oldest = std::min(oldest, qint64(c.value(QStringLiteral("_ms")).toDouble()));
+        rec = std::max(rec, c.value(QStringLiteral("RecID")).toDouble() + 1);
+    }
+    for (QJsonObject call : HistorySeed::generate(count, _colleagues, oldest, rec)) {
+        call.insert(QStringLiteral("StartTime"), serverDate(qint64(call.value(QStringLiteral("_ms")).toDouble()), true));
+        call.insert(QStringLiteral("_old"), true);
+        _history.append(call);
+    }
+    _historyOrder.clear();
+    return int(_history.size());
 }
 
 void Company::addCall(QJsonObject call) {
@@ -462,6 +488,7 @@ void Company::addCall(QJsonObject call) {
     call.insert(QStringLiteral("RecID"), rec);
     call.insert(QStringLiteral("StartTime"), serverDate(at, true));
     call.insert(QStringLiteral("_ms"), double(at));
+    _historyOrder.clear();
     _history.append(withDefaults(call, {{"TalkSeconds", 0}, {"RingSeconds", 0}, {"IsOutgoing", false},
                                         {"IsInternal", true}, {"Name", ""}, {"Number", ""}, {"DisplayNumber", ""},
                                         {"CLI", ""}, {"DDI", ""}, {"HuntGroup", ""}, {"AccountCode", ""},

@@ -58,6 +58,8 @@ public:
     QString colleagueSends(const QString& colleagueId, const QString& text);  // conversation id
     bool missedCallFrom(const QString& colleagueId);
     int newVoicemail();  // the mailbox's new count
+    // Adds count older calls below the history (seen already); returns the history's length.
+    int addGeneratedHistory(int count);
     bool setOwnPresence(const QString& profileId, const QString& info);
     bool setColleagueStatus(const QString& colleagueId, int status, const QString& presenceName);
 
@@ -124,6 +126,7 @@ private:
     QList<QJsonObject> _colleagues;
     QList<QJsonObject> _records;
     QList<QJsonObject> _history;
+    mutable QList<qsizetype> _historyOrder;  // _history newest first, while it is unchanged
     QList<Conversation> _conversations;
     QJsonArray _voicemails;
     double _lastSeenRecId = 0;
