@@ -54,6 +54,8 @@ public:
     int newVoicemail();  // the mailbox's new count
     bool setOwnPresence(const QString& profileId, const QString& info);
     bool setColleagueStatus(const QString& colleagueId, int status, const QString& presenceName);
+    // Adds (or replaces) a read-only directory of count generated entries, for scrolling and benches.
+    void addGeneratedDirectory(const QString& id, const QString& name, int count);
 
     // State as the client would read it back, for tests and the push timeline.
     QJsonObject userRecord() const;
@@ -72,6 +74,7 @@ private:
         QJsonObject record;  // DirectorySummary members without RecordCount
         QString kind;        // "company", "favourites" or "personal"
         QStringList items;   // colleague ids (company, favourites) or record ids (favourites)
+        QJsonArray entries;  // the entries themselves ("generated")
     };
     struct Conversation {
         QJsonObject record;  // ID, OtherUserID, OtherUserName
@@ -113,6 +116,7 @@ private:
     QList<Directory> _directories;
     QList<QJsonObject> _colleagues;
     QList<QJsonObject> _records;
+    QHash<QString, QJsonObject> _generated;  // the generated directories' entries by ID
     QList<QJsonObject> _history;
     QList<Conversation> _conversations;
     QJsonArray _voicemails;
