@@ -185,6 +185,7 @@ ContactDetailsView::ContactDetailsView()
         column->addWidget(busy);
         list->setObjectName(QString::fromLatin1(listName));
         list->setPercentWidth(100);
+        list->setPercentHeight(100);
         list->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
         column->addWidget(list);
         panel->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);

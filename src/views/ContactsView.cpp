@@ -88,19 +88,18 @@ ContactsView::ContactsView()
         Main::Instance().LoadView(platform::ViewClass::of<SoftphoneSettingsView>());
     }, this);
 
-    // The directory menu and the filter above the list.
-    auto* head = new QWidget;
-    head->setObjectName(QStringLiteral("contactsHead"));
-    auto* headColumn = new platform::VerticalLayout(head);
-    headColumn->setPaddings(DesignMetrics::px(20), DesignMetrics::px(16), DesignMetrics::px(20), DesignMetrics::px(16));
-    headColumn->setGap(DesignMetrics::px(14));
-    headColumn->setCrossAlign(platform::BoxLayout::Align::Justify);
+    // The directory menu above the filter; opened, it takes the room of the rows beneath it.
     _menuDirectories->setObjectName(QStringLiteral("menuDirectories"));
     _menuDirectories->setLabelField(QStringLiteral("Name"));
     _menuDirectories->setIconFunction(&ContactsView::getDirectoryIcon);
     _menuDirectories->setPercentWidth(100);
     _menuDirectories->addEventListener(MenuItemEvent::ITEM_SELECTED, [this](platform::Event& e) { onMenuPick(e); }, this);
-    headColumn->addWidget(_menuDirectories);
+    contentLayout()->addWidget(_menuDirectories);
+    auto* head = new QWidget;
+    head->setObjectName(QStringLiteral("contactsHead"));
+    auto* headColumn = new platform::VerticalLayout(head);
+    headColumn->setPaddings(DesignMetrics::px(20), DesignMetrics::px(14), DesignMetrics::px(20), DesignMetrics::px(14));
+    headColumn->setCrossAlign(platform::BoxLayout::Align::Justify);
     _txtFilter->setObjectName(QStringLiteral("txtFilter"));
     _txtFilter->setPlaceholderText(resource("Contacts_Filter"));
     _txtFilter->setClearButtonEnabled(true);
@@ -122,6 +121,7 @@ ContactsView::ContactsView()
 
     _listContacts->setObjectName(QStringLiteral("listContacts"));
     _listContacts->setPercentWidth(100);
+    _listContacts->setPercentHeight(100);
     _listContacts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     _listContacts->lbItems()->setLabelField(QStringLiteral("Name"));
     _listContacts->addEventListener(PullDownList::DATA_REFRESH, [this](platform::Event&) { loadContacts(); }, this);

@@ -58,6 +58,7 @@ EditContactView::EditContactView()
     scroller->setViewport(group);
     scroller->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     scroller->setPercentWidth(100);
+    scroller->setPercentHeight(100);
     contentLayout()->addWidget(scroller);
 
     // Labels are set from the directory once it is known (showRecord).

@@ -77,6 +77,7 @@ SearchResultsView::SearchResultsView()
 
     _listResults->setObjectName(QStringLiteral("listResults"));
     _listResults->setPercentWidth(100);
+    _listResults->setPercentHeight(100);
     _listResults->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     _listResults->setLabelField(QStringLiteral("Name"));
     contentLayout()->addWidget(_listResults);

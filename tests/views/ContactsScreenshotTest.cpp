@@ -48,7 +48,10 @@ public:
 class ContactsScreenshotTest : public ContactsFixture {
 protected:
     void save(const QString& name) {
+        // Layouts run from the event loop, as they would before the phone's next frame.
+        QTest::qWait(50);
         settle();
+        QCoreApplication::processEvents();
         const QString dir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screens")).absolutePath();
         QDir().mkpath(dir);
         const QString path = dir + QLatin1Char('/') + name;
@@ -123,7 +126,7 @@ TEST_F(ContactsScreenshotTest, EditorNewAndWithTheDiscardPrompt) {
     auto* party = ContactSummary::FromJSON(
         QStringLiteral(R"({"Name":"","Type":0,"Numbers":[{"Number":"01632960999","DisplayNumber":"01632 960999"}]})"), main.get());
     main->LoadView(platform::ViewClass::of<EditContactView>(), QVariant::fromValue(party));
-    settle();
+    advance(500);
     auto* editor = qobject_cast<EditContactView*>(active());
     ASSERT_NE(editor, nullptr);
     save(QStringLiteral("editor_new.png"));

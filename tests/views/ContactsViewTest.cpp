@@ -22,6 +22,7 @@
 #include "viewModels/SearchViewData.h"
 #include "views/ContactDetailsView.h"
 #include "views/ContactsView.h"
+#include "views/EditContactView.h"
 #include "views/SearchResultsView.h"
 
 #include <QLineEdit>
@@ -30,12 +31,6 @@ namespace {
 
 QString text(const char* key) {
     return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
-
-void click(QObject* target) {
-    auto* dispatcher = dynamic_cast<platform::EventDispatcher*>(target);
-    ASSERT_NE(dispatcher, nullptr);
-    dispatcher->dispatchEvent(platform::MouseEvent(platform::MouseEvent::CLICK, QPoint(), nullptr));
 }
 
 QStringList names(platform::ArrayCollection* list) {
@@ -298,7 +293,7 @@ TEST_F(ContactsViewTest, AReplyToAnEarlierSearchTextIsDropped) {
     EXPECT_EQ(names(view->viewModel()->searchResults()), QStringList{QStringLiteral("Northwind Supplies")});
 }
 
-TEST_F(ContactsViewTest, TheSearchComesBackWithItsTextResultsAndNoNewRequest) {
+TEST_F(ContactsViewTest, TheSearchMadeAnewComesBackWithItsTextResultsAndNoNewRequest) {
     main->MoveToTab(main->tabHomepage());
     settle();
     SearchResultsView* view = openSearch();
@@ -307,15 +302,13 @@ TEST_F(ContactsViewTest, TheSearchComesBackWithItsTextResultsAndNoNewRequest) {
     advance(SearchResultsView::SEARCH_DELAY_MS);
     ASSERT_TRUE(waitFor([&] { return view->viewModel()->searchResults()->length() > 3; }));
     SearchViewData* model = view->viewModel();
-    const QVariant row = model->searchResults()->getItemAt(2);
     server->clearRequests();
-    // The card opens on the contacts tab and returns to the search on the homepage.
-    main->LoadTabView(main->tabContacts(), platform::ViewClass::of<ContactDetailsView>(), row, 0, main->tabHomepage());
-    settle();
-    ASSERT_TRUE(activeIs<ContactDetailsView>());
-    auto* card = qobject_cast<ContactDetailsView*>(active());
-    click(card->btnBack());
+    // Covered by another screen of its tab, the search is discarded and made again when it comes back.
+    main->LoadView(platform::ViewClass::of<EditContactView>());
     advance(500);
+    ASSERT_TRUE(activeIs<EditContactView>());
+    main->PopViewFromActiveTab(0);
+    settle();
     auto* again = qobject_cast<SearchResultsView*>(active());
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->viewModel(), model);
