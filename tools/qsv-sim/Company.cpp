@@ -1,5 +1,7 @@
 #include "Company.h"
 
+#include "GeneratedDirectory.h"
+
 #include "CallControl.h"
 #include "Endpoints.h"
 #include "HistorySeed.h"
@@ -32,6 +34,13 @@ Reply ok(const QJsonValue& v) { return Reply::json(jsonText(v)); }
 Reply empty() { return Reply::json(QByteArray()); }
 Reply notFound() { return Reply::withStatus(404); }
 Reply badRequest() { return Reply::withStatus(400); }
+// The server's validation fault for a contact record without a name.
+Reply missingName() {
+    Reply r = Reply::withStatus(400);
+    r.body = QByteArrayLiteral("<Fault><ErrorDetail>A contact must have a name.</ErrorDetail></Fault>");
+    r.contentType = QByteArrayLiteral("application/xml");
+    return r;
+}
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -196,6 +205,11 @@ Company::Company(const QJsonObject& seed) {
         dir.record = record;
         _directories.append(dir);
     }
+    // {"ID", "Name", "Count"}: a large directory for scrolling, made up rather than written out.
+    if (const QJsonObject g = seed.value(QStringLiteral("generatedDirectory")).toObject(); !g.isEmpty())
+        addGeneratedDirectory(g.value(QStringLiteral("ID")).toString(QStringLiteral("dir-large")),
+                              g.value(QStringLiteral("Name")).toString(QStringLiteral("Suppliers")),
+                              g.value(QStringLiteral("Count")).toInt());
 
     double recId = 1;
     for (const QJsonValue& h : seed.value(QStringLiteral("callHistory")).toArray()) {
@@ -285,6 +299,7 @@ QJsonObject Company::summaryOf(const QString& key, const QString& directoryId) c
     for (const Directory& d : _directories)
         if (d.kind == QLatin1String("favourites") && d.items.contains(key)) favourite = true;
     QJsonObject person = colleague(key);
+    if (person.isEmpty()) person = _generated.value(key);
     if (person.isEmpty()) {
         const QJsonObject record = personalRecord(key);
         if (record.isEmpty()) return {};
@@ -310,6 +325,17 @@ QJsonObject Company::summaryOf(const QString& key, const QString& directoryId) c
 QJsonArray Company::itemsOf(const Directory& d) const {
     QJsonArray out;
     const QString id = d.record.value(QStringLiteral("ID")).toString();
+    if (d.kind == QLatin1String("generated")) {
+        for (const QJsonValue& e : d.entries) {
+            QJsonObject entry = e.toObject();
+            entry.insert(QStringLiteral("IsInFavourites"), false);
+            for (const Directory& f : _directories)
+                if (f.kind == QLatin1String("favourites") && f.items.contains(entry.value(QStringLiteral("ID")).toString()))
+                    entry.insert(QStringLiteral("IsInFavourites"), true);
+            out.append(entry);
+        }
+        return out;
+    }
     if (d.kind == QLatin1String("personal")) {
         for (const QJsonObject& r : _records)
             if (r.value(QStringLiteral("DirectoryID")).toString() == id)
@@ -365,7 +391,8 @@ QJsonObject Company::userRecord() const {
     QJsonArray dirs;
     for (const Directory& d : _directories) {
         QJsonObject record = d.record;
-        record.insert(QStringLiteral("RecordCount"), itemsOf(d).size());
+        record.insert(QStringLiteral("RecordCount"),
+                      d.kind == QLatin1String("generated") ? d.entries.size() : itemsOf(d).size());
         dirs.append(record);
     }
     u.insert(QStringLiteral("Directories"), dirs);
@@ -435,6 +462,8 @@ QJsonArray Company::searchContacts(const QString& text, int max) const {
     };
     QStringList keys = colleagueIds();
     for (const QJsonObject& r : _records) keys.append(QString::number(r.value(QStringLiteral("Id")).toInt()));
+    for (const Directory& d : _directories)
+        for (const QJsonValue& e : d.entries) keys.append(e.toObject().value(QStringLiteral("ID")).toString());
     for (const QString& key : keys) {
         if (out.size() >= max) break;
         const QJsonObject s = summaryOf(key, QString());
@@ -789,7 +818,7 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
     }
     if (op == QLatin1String("CreateContactRecord") || op == QLatin1String("UpdateContactRecord")) {
         QJsonObject record = parseObject(r.body, &good);
-        if (!good || record.value(QStringLiteral("Name")).toString().trimmed().isEmpty()) return badRequest();
+        if (!good || record.value(QStringLiteral("Name")).toString().isEmpty()) return missingName();
         if (op == QLatin1String("CreateContactRecord")) {
             int next = 1;
             for (const QJsonObject& e : _records) next = std::max(next, e.value(QStringLiteral("Id")).toInt() + 1);
@@ -939,6 +968,24 @@ Reply Company::callControl(const RecordedRequest& r, const QString& op, const QS
         return empty();
     }
     return notFound();
+}
+
+} // namespace qsvsim
+
+namespace qsvsim {
+
+void Company::addGeneratedDirectory(const QString& id, const QString& name, int count) {
+    Directory* d = directory(id);
+    if (!d) {
+        _directories.append(Directory{});
+        d = &_directories.last();
+    }
+    for (const QJsonValue& e : d->entries) _generated.remove(e.toObject().value(QStringLiteral("ID")).toString());
+    d->kind = QStringLiteral("generated");
+    d->record = QJsonObject{{"ID", id}, {"Name", name}, {"Type", 0}, {"IsPersonal", false},
+                            {"IsReadOnly", true}, {"IsGlobal", true}};
+    d->entries = generatedDirectoryEntries(id, std::max(0, count));
+    for (const QJsonValue& e : d->entries) _generated.insert(e.toObject().value(QStringLiteral("ID")).toString(), e.toObject());
 }
 
 } // namespace qsvsim

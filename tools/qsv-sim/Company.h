@@ -62,6 +62,8 @@ public:
     int addGeneratedHistory(int count);
     bool setOwnPresence(const QString& profileId, const QString& info);
     bool setColleagueStatus(const QString& colleagueId, int status, const QString& presenceName);
+    // Adds (or replaces) a read-only directory of count generated entries, for scrolling and benches.
+    void addGeneratedDirectory(const QString& id, const QString& name, int count);
 
     // State as the client would read it back, for tests and the push timeline.
     QJsonObject userRecord() const;
@@ -84,6 +86,7 @@ private:
         QJsonObject record;  // DirectorySummary members without RecordCount
         QString kind;        // "company", "favourites" or "personal"
         QStringList items;   // colleague ids (company, favourites) or record ids (favourites)
+        QJsonArray entries;  // the entries themselves ("generated")
     };
     struct Conversation {
         QJsonObject record;  // ID, OtherUserID, OtherUserName
@@ -125,6 +128,7 @@ private:
     QList<Directory> _directories;
     QList<QJsonObject> _colleagues;
     QList<QJsonObject> _records;
+    QHash<QString, QJsonObject> _generated;  // the generated directories' entries by ID
     QList<QJsonObject> _history;
     mutable QList<qsizetype> _historyOrder;  // _history newest first, while it is unchanged
     QList<Conversation> _conversations;
