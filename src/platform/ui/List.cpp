@@ -59,15 +59,8 @@ QString List::itemToLabel(const QVariant& item) const {
     if (_labelFunction) return _labelFunction(item);
     if (!_labelField.isEmpty()) {
         const QMetaType type = item.metaType();
-        if (type.flags() & QMetaType::PointerToQObject) {
-            QObject* o = item.value<QObject*>();
-            return o ? o->property(_labelField.toUtf8().constData()).toString() : QString();
-        }
-        if (type.id() == QMetaType::QVariantMap) return item.toMap().value(_labelField).toString();
-        if (const QMetaObject* mo = type.metaObject(); mo && (type.flags() & QMetaType::IsGadget)) {
-            const int p = mo->indexOfProperty(_labelField.toUtf8().constData());
-            if (p >= 0) return mo->property(p).readOnGadget(item.constData()).toString();
-        }
+        const bool record = (type.flags() & (QMetaType::PointerToQObject | QMetaType::IsGadget)) || type.id() == QMetaType::QVariantMap;
+        if (record) return ArrayCollection::fieldOf(item, _labelField).toString();
     }
     return item.toString();
 }
