@@ -45,4 +45,7 @@ public:
     static inline const QString Dialpad_64 = QStringLiteral(":/assets/icons/Dialpad_64.svg");
     static inline const QString SoftphoneError_36 = QStringLiteral(":/assets/icons/SoftphoneError_36.svg");
     static inline const QString SoftphoneError_48 = QStringLiteral(":/assets/icons/SoftphoneError_48.svg");
+    static inline const QString Settings_48 = QStringLiteral(":/assets/icons/Settings_48.svg");
+    static inline const QString Search_48 = QStringLiteral(":/assets/icons/Search_48.svg");
+    static inline const QString Dialpad_48_White = QStringLiteral(":/assets/icons/Dialpad_48_White.svg");
 };

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppliedPresence.h"
 #include "RecordedRequest.h"
 #include "Reply.h"
 #include "SessionSettings.h"
@@ -62,6 +63,8 @@ public:
     QString colleagueName(const QString& id) const;
     QString presenceId() const { return _presenceId; }
     QString presenceInfo() const { return _presenceInfo; }
+    // The presence applied with its prompts' values, and the sync check's answers.
+    AppliedPresence& appliedPresence() { return _appliedPresence; }
     QByteArray pushRegistration() const { return _pushRegistration; }
     int missedCallCount() const;
     int unreadMessageCount() const;
@@ -125,6 +128,7 @@ private:
     int _nextId = 1;
     bool _forgiving = false;
     CallControl* _callControl = nullptr;
+    AppliedPresence _appliedPresence;
 };
 
 } // namespace qsvsim

@@ -102,6 +102,8 @@ QString Simulator::usage() {
         "  clear ENDPOINT|*|all [host=...]   switch a fault off\n"
         "  event chat [COLLEAGUE-ID [TEXT...]] | missed [COLLEAGUE-ID] | voicemail | presence [PROFILE-ID [INFO...]]\n"
         "        status COLLEAGUE-ID STATUS PRESENCE-NAME...\n"
+        "  outofsync [N]                    the next N presence sync checks (1 unless said) answer false\n"
+        "  applied                          the presence last applied, with its prompts' values\n"
         "  endpoints                        list the endpoint names\n");
 }
 
@@ -164,6 +166,14 @@ QString Simulator::command(const QString& line) {
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("event")) return raiseEvent(words);
+    if (verb == QLatin1String("outofsync")) {
+        bool good = words.isEmpty();
+        const int times = words.isEmpty() ? 1 : words.first().toInt(&good);
+        if (!good || times < 0) return QStringLiteral("error say how many sync checks answer false");
+        _company.appliedPresence().answerOutOfSync(times);
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("applied")) return _company.appliedPresence().describe();
     for (const auto& listener : _listeners) {
         const QString answer = listener->command(verb, words);
         if (!answer.isNull()) return answer;
