@@ -52,4 +52,7 @@ public:
     static inline const QString Send_48 = QStringLiteral(":/assets/icons/Send_48.svg");
     static inline const QString Chevron_Right = QStringLiteral(":/assets/icons/Chevron_Right.svg");
     static inline const QString Unread_20 = QStringLiteral(":/assets/icons/Unread_20.svg");
+    static inline const QString Settings_48 = QStringLiteral(":/assets/icons/Settings_48.svg");
+    static inline const QString Search_48 = QStringLiteral(":/assets/icons/Search_48.svg");
+    static inline const QString Dialpad_48_White = QStringLiteral(":/assets/icons/Dialpad_48_White.svg");
 };

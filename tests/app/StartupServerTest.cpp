@@ -11,6 +11,7 @@
 #include "utility/Utility.h"
 #include "views/ErrorNotification.h"
 #include "views/ConfirmationPopup.h"
+#include "components/CollapsingLabel.h"
 #include "views/HomepageView.h"
 #include "platform/ui/Button.h"
 #include "platform/storage/ApplicationStore.h"
@@ -60,10 +61,7 @@ protected:
     QString shownName() const {
         auto* home = activeAs<HomepageView>();
         if (!home) return {};
-        const auto labels = home->findChildren<platform::Label*>();
-        for (auto* l : labels)
-            if (l->styleName() == QStringLiteral("placeholderText")) return l->text();
-        return {};
+        return home->lblUserFullname()->text();
     }
 
     support::FakeQsvServer primary{QStringLiteral("127.0.0.1")};

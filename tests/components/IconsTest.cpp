@@ -24,9 +24,9 @@ TEST(IconsTest, EveryConstantLoadsAnImageOfTheSizeItsNameGives) {
         ICON(Edit_48), ICON(Dial_48), ICON(Speaker_64), ICON(Speaker_64_Blue), ICON(Mute_64), ICON(Mute_64_Blue),
         ICON(Transfer_64), ICON(Transfer_64_Blue), ICON(Consult_64), ICON(Handoff_64), ICON(Dial_64),
         ICON(Dial_64_Grey), ICON(BraskLogo), ICON(Dialpad_36), ICON(Dialpad_48), ICON(SoftphoneError_36),
-        ICON(SoftphoneError_48),
+        ICON(SoftphoneError_48), ICON(Settings_48), ICON(Search_48), ICON(Dialpad_48_White),
     };
-    EXPECT_EQ(std::size(icons), 38u);
+    EXPECT_EQ(std::size(icons), 41u);
     static const QRegularExpression sized(QStringLiteral("_(\\d+)(_|$)"));
     QSet<QString> distinct;
     for (const IconCase& icon : icons) {
@@ -50,7 +50,7 @@ TEST(IconsTest, EveryConstantLoadsAnImageOfTheSizeItsNameGives) {
         picture.setSource(icon.source);
         EXPECT_TRUE(picture.hasImage()) << "a picture shows the constant as it is";
     }
-    EXPECT_EQ(distinct.size(), 38);
+    EXPECT_EQ(distinct.size(), 41);
 }
 
 TEST(IconsTest, StatusPicturesCarryTheStatusColours) {

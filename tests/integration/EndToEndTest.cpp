@@ -16,6 +16,7 @@
 #include "support/FakeQsvServer.h"
 #include "utility/Utility.h"
 #include "views/ErrorNotification.h"
+#include "components/CollapsingLabel.h"
 #include "views/HomepageView.h"
 #include "ChatMessageItemRenderer.h"
 #include "dto/CallSummary.h"
@@ -28,6 +29,7 @@
 #include "components/ConfigItem.h"
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/Label.h"
+#include "dto/ContactRecord.h"
 #include "dto/ContactSummary.h"
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/Button.h"
@@ -40,6 +42,17 @@
 #include "views/SearchResultsView.h"
 
 #include <QLineEdit>
+#include "components/PullDownContainer.h"
+#include "dto/ContactRecord.h"
+#include "dto/ContactSummary.h"
+#include "dto/presence/PresenceProfile.h"
+#include "platform/ui/ArrayCollection.h"
+#include "platform/ui/DataGroup.h"
+#include "platform/ui/ItemRenderer.h"
+#include "platform/ui/List.h"
+#include "views/presence/ChooseProfile.h"
+
+#include <QTest>
 
 #include <QRegularExpression>
 
@@ -96,9 +109,7 @@ protected:
     QString shownName() const {
         auto* home = main ? activeAs<HomepageView>() : nullptr;
         if (!home) return {};
-        for (auto* l : home->findChildren<platform::Label*>())
-            if (l->styleName() == QStringLiteral("placeholderText")) return l->text();
-        return {};
+        return home->lblUserFullname()->text();
     }
     ErrorNotification* strip() const {
         auto* view = qobject_cast<BaseView*>(active());
@@ -341,3 +352,44 @@ TEST_F(EndToEndTest, APersonalContactIsAddedFoundMadeAFavouriteAndDeleted) {
 }
 
 } // namespace
+
+// The homepage against the simulator process: the demo user's favourites, a colleague's presence
+// changed by the simulator showing on their row after a refresh, and a profile applied.
+TEST_F(EndToEndTest, TheHomepageShowsTheFavouritesFollowsAColleaguesPresenceAndAppliesAProfile) {
+    startMain();
+    auto favourite = [&](const QString& id) -> ContactSummary* {
+        auto* home = main ? activeAs<HomepageView>() : nullptr;
+        platform::ArrayCollection* items = home ? home->FavouritesItems() : nullptr;
+        for (const QVariant& v : items ? items->toList() : QVariantList())
+            if (auto* c = qobject_cast<ContactSummary*>(v.value<QObject*>()); c && c->ID() == id) return c;
+        return nullptr;
+    };
+    const QString amara = QStringLiteral("c0ffee00-0001-4000-8000-000000000001");
+    ASSERT_TRUE(waitUntil([&] { return favourite(amara) != nullptr; }));
+    EXPECT_EQ(activeAs<HomepageView>()->FavouritesItems()->length(), 6);
+    EXPECT_EQ(favourite(amara)->Status(), 4);
+
+    EXPECT_TRUE(sim.command(QStringLiteral("event status ") + amara + QStringLiteral(" 3 Do not disturb")).startsWith(QStringLiteral("ok")));
+    activeAs<HomepageView>()->pageScroller()->dispatchEvent(platform::Event(PullDownContainer::PULL_DOWN));
+    ASSERT_TRUE(waitUntil([&] { return favourite(amara) && favourite(amara)->Status() == 3; }));
+    EXPECT_EQ(favourite(amara)->PresenceName(), QStringLiteral("Do not disturb"));
+
+    QTest::mouseClick(activeAs<HomepageView>()->pnlPresenceSummary(), Qt::LeftButton, {}, QPoint(20, 20));
+    ASSERT_TRUE(waitUntil([&] { return activeAs<ChooseProfile>() && activeAs<ChooseProfile>()->listProfiles()->dataProvider(); }));
+    platform::ArrayCollection* rows = activeAs<ChooseProfile>()->listProfiles()->dataProvider();
+    int index = -1;
+    QString id;
+    for (int i = 0; i < rows->length(); ++i) {
+        auto* p = qobject_cast<PresenceProfile*>(rows->getItemAt(i).value<QObject*>());
+        if (p->Name() == QStringLiteral("Working from home")) index = i, id = p->Id();
+    }
+    ASSERT_GE(index, 0);
+    platform::DataGroup* group = activeAs<ChooseProfile>()->listProfiles()->dataGroup();
+    ASSERT_TRUE(waitUntil([&] { return group->rendererAt(index) != nullptr; }));
+    QTest::mouseClick(group->rendererAt(index), Qt::LeftButton, {}, QPoint(40, 45));
+    ASSERT_TRUE(waitUntil([&] { return activeAs<HomepageView>() && User::CurrentUser()->Presence()->Id() == id; }));
+    const QString applied = sim.command(QStringLiteral("applied"));
+    EXPECT_TRUE(applied.startsWith(QStringLiteral("ok profile=") + id)) << applied.toStdString();
+    EXPECT_EQ(activeAs<HomepageView>()->lblPresenceName()->text(), QStringLiteral("Working from home"));
+    EXPECT_TRUE(errorLines().isEmpty()) << errorLines().join('\n').toStdString();
+}

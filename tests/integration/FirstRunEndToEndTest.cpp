@@ -20,6 +20,7 @@
 #include "utility/Utility.h"
 #include "views/ConnectionHooks.h"
 #include "views/ErrorNotification.h"
+#include "components/CollapsingLabel.h"
 #include "views/HomepageView.h"
 #include "views/TrustCertificatePrompt.h"
 #include "views/WarningsView.h"
@@ -82,9 +83,7 @@ protected:
     QString shownName() const {
         auto* home = main ? activeAs<HomepageView>() : nullptr;
         if (!home) return {};
-        for (auto* l : home->findChildren<platform::Label*>())
-            if (l->styleName() == QStringLiteral("placeholderText")) return l->text();
-        return {};
+        return home->lblUserFullname()->text();
     }
     QString stripText() const {
         auto* view = qobject_cast<BaseView*>(active());

@@ -15,15 +15,22 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TabbedViewNavigator.h"
 #include "support/FakeQsvServer.h"
+#include "components/CollapsingLabel.h"
+#include "components/ContactIcon.h"
+#include "platform/ui/ArrayCollection.h"
+#include "platform/ui/Image.h"
 #include "views/HomepageView.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QImage>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPixmap>
 #include <QProcess>
 #include <QSslConfiguration>
 #include <QVBoxLayout>
@@ -62,12 +69,12 @@ Simulator& simulator() {
     return s;
 }
 
-QString shownName(Main& main) {
+// The homepage fully shown: the name, the profile in force, the favourites and the photo.
+bool homepageShown(Main& main) {
     auto* home = qobject_cast<HomepageView*>(main.tabbedNavigator()->activeView());
-    if (!home) return {};
-    for (auto* l : home->findChildren<platform::Label*>())
-        if (l->styleName() == QStringLiteral("placeholderText")) return l->text();
-    return {};
+    if (!home || home->lblUserFullname()->text() != kDemoUser || home->lblPresenceName()->text().isEmpty()) return false;
+    if (!home->FavouritesItems() || home->FavouritesItems()->length() != 6) return false;
+    return home->iconProfileImage()->imgIcon()->status() == QStringLiteral("ready");
 }
 
 // One start of the client, as a later run (agreement accepted, connection set) makes it.
@@ -93,8 +100,8 @@ double clientStartMs(quint16 port) {
     clock.start();
     auto main = std::make_unique<Main>();
     main->start({QStringLiteral("dorvia-mobile")});
-    if (!support::FakeQsvServer::waitUntil([&] { return shownName(*main) == kDemoUser; }, 20000))
-        throw std::runtime_error("StartToHomepageBench: the homepage never showed the demo user");
+    if (!support::FakeQsvServer::waitUntil([&] { return homepageShown(*main); }, 20000))
+        throw std::runtime_error("StartToHomepageBench: the homepage never showed the demo user in full");
     main->window()->repaint();
     const double ms = double(clock.nsecsElapsed()) / 1e6;
     main.reset();
@@ -140,10 +147,31 @@ double bareStartMs(quint16 port) {
             if (!r->isFinished()) return false;
         return true;
     }, 20000);
-    name->setText(QJsonDocument::fromJson(replies.first()->readAll()).object().value(QStringLiteral("FullName")).toString());
+    const QJsonObject user = QJsonDocument::fromJson(replies.first()->readAll()).object();
+    name->setText(user.value(QStringLiteral("FullName")).toString());
+    qDeleteAll(replies);
+    // Then what the homepage shows beside the name: the favourites and the photo.
+    auto* favourites = new QLabel(&window);
+    auto* photo = new QLabel(&window);
+    layout->addWidget(favourites);
+    layout->addWidget(photo);
+    replies = {nam.get(request(QStringLiteral("directory/dir-favourites/items"), sid, uid)),
+               nam.get(request(QStringLiteral("user/%1/profileimage?size=180&base64=true").arg(QString::fromUtf8(uid).toLower()), sid, uid)),
+               nam.get(request(QStringLiteral("presenceprofile/isInSync"), sid, uid))};
+    support::FakeQsvServer::waitUntil([&] {
+        for (auto* r : replies)
+            if (!r->isFinished()) return false;
+        return true;
+    }, 20000);
+    QStringList names;
+    for (const QJsonValue& v : QJsonDocument::fromJson(replies[0]->readAll()).array()) names << v.toObject().value(QStringLiteral("Name")).toString();
+    favourites->setText(names.join(QLatin1Char('\n')));
+    QImage picture;
+    picture.loadFromData(QByteArray::fromBase64(replies[1]->readAll()));
+    photo->setPixmap(QPixmap::fromImage(picture));
     qDeleteAll(replies);
     window.repaint();
-    if (name->text() != kDemoUser) throw std::runtime_error("StartToHomepageBench: the bare window got no user");
+    if (name->text() != kDemoUser || picture.isNull()) throw std::runtime_error("StartToHomepageBench: the bare window got no user");
     return double(clock.nsecsElapsed()) / 1e6;
 }
 

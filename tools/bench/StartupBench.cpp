@@ -23,6 +23,7 @@
 #include "platform/ui/TabbedViewNavigator.h"
 #include "support/FakeQsvServer.h"
 #include "utility/Utility.h"
+#include "components/CollapsingLabel.h"
 #include "views/HomepageView.h"
 
 #include <QApplication>
@@ -97,9 +98,7 @@ void waitFor(const std::function<bool()>& done) {
 QString homepageName(Main& main) {
     auto* home = qobject_cast<HomepageView*>(main.tabbedNavigator()->activeView());
     if (!home) return {};
-    for (auto* l : home->findChildren<platform::Label*>())
-        if (l->styleName() == QStringLiteral("placeholderText")) return l->text();
-    return {};
+    return home->lblUserFullname()->text();
 }
 
 void forgetRun() {

@@ -740,6 +740,7 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
             return notFound();
         const QString dnd = r.queryValue(QStringLiteral("dndMessage"));
         _dndNumber = dnd.isEmpty() ? QJsonValue(QJsonValue::Null) : QJsonValue(dnd);
+        _appliedPresence.applied(_presenceId, _presenceInfo, dnd, r.queryValue(QStringLiteral("forwardDest")));
         return empty();
     }
     if (op == QLatin1String("GetPresenceProfilesForUser")) {
@@ -747,7 +748,7 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
         for (const QJsonObject& p : _profiles) all.append(p);
         return ok(all);
     }
-    if (op == QLatin1String("GetIsPresenceProfileInSync")) return Reply::json("true");
+    if (op == QLatin1String("GetIsPresenceProfileInSync")) return Reply::json(_appliedPresence.nextSyncAnswer().toUtf8());
     if (op == QLatin1String("GetPresenceProfile")) {
         const QJsonObject p = profile(arg0);
         return p.isEmpty() ? notFound() : ok(p);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "AppliedPresence.h"
 #include "RecordedRequest.h"
 #include "Reply.h"
 #include "SessionSettings.h"
@@ -72,6 +73,8 @@ public:
     QString colleagueName(const QString& id) const;
     QString presenceId() const { return _presenceId; }
     QString presenceInfo() const { return _presenceInfo; }
+    // The presence applied with its prompts' values, and the sync check's answers.
+    AppliedPresence& appliedPresence() { return _appliedPresence; }
     QByteArray pushRegistration() const { return _pushRegistration; }
     // The user's server-side preferences record as kept (a test may seed it), and the photo last
     // uploaded (empty before any).
@@ -143,6 +146,7 @@ private:
     bool _forgiving = false;
     CallControl* _callControl = nullptr;
     std::vector<std::unique_ptr<Company>> _otherAccounts;
+    AppliedPresence _appliedPresence;
 };
 
 } // namespace qsvsim

@@ -104,6 +104,8 @@ QString Simulator::usage() {
         "        status COLLEAGUE-ID STATUS PRESENCE-NAME...\n"
         "  history COUNT                    add COUNT older calls to the history (seen already)\n"
         "  directory large COUNT [ID [NAME...]]  a read-only directory of COUNT made-up entries\n"
+        "  outofsync [N]                    the next N presence sync checks (1 unless said) answer false\n"
+        "  applied                          the presence last applied, with its prompts' values\n"
         "  endpoints                        list the endpoint names\n");
 }
 
@@ -181,6 +183,14 @@ QString Simulator::command(const QString& line) {
         _company.addGeneratedDirectory(id, name, count);
         return QStringLiteral("ok");
     }
+    if (verb == QLatin1String("outofsync")) {
+        bool good = words.isEmpty();
+        const int times = words.isEmpty() ? 1 : words.first().toInt(&good);
+        if (!good || times < 0) return QStringLiteral("error say how many sync checks answer false");
+        _company.appliedPresence().answerOutOfSync(times);
+        return QStringLiteral("ok");
+    }
+    if (verb == QLatin1String("applied")) return _company.appliedPresence().describe();
     for (const auto& listener : _listeners) {
         const QString answer = listener->command(verb, words);
         if (!answer.isNull()) return answer;
