@@ -181,8 +181,10 @@ void ContactsView::updateSoftphoneButton() {
 }
 
 void ContactsView::onActivate() {
-    if (!_commandsAttached && !_listContacts->hasEventListener(ListItemCommandEvent::COMMAND_EVENT)) {
-        _listContacts->addEventListener(ListItemCommandEvent::COMMAND_EVENT, [this](platform::Event& e) { onCommand(e); }, this);
+    // The rows raise their commands on the list that holds them, inside the pull-down list.
+    platform::List* rows = _listContacts->lbItems();
+    if (!_commandsAttached && !rows->hasEventListener(ListItemCommandEvent::COMMAND_EVENT)) {
+        rows->addEventListener(ListItemCommandEvent::COMMAND_EVENT, [this](platform::Event& e) { onCommand(e); }, this);
         _commandsAttached = true;
     }
     updateSoftphoneButton();

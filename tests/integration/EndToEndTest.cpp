@@ -20,6 +20,7 @@
 #include "components/ConfigItem.h"
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/Label.h"
+#include "dto/ContactRecord.h"
 #include "dto/ContactSummary.h"
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/Button.h"

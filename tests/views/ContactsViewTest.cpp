@@ -180,11 +180,11 @@ TEST_F(ContactsViewTest, ARowsCallCommandCallsThatContact) {
     ContactsView* view = openContacts();
     ASSERT_NE(view, nullptr);
     const QVariant first = view->viewModel()->contactsList()->getItemAt(0);
-    view->listContacts()->dispatchEvent(ListItemCommandEvent(QStringLiteral("call"), true, false, first, 0));
+    view->listContacts()->lbItems()->dispatchEvent(ListItemCommandEvent(QStringLiteral("call"), true, false, first, 0));
     ASSERT_EQ(dialler.calls.size(), 1);
     EXPECT_EQ(dialler.calls.first().contact, first.value<ContactSummary*>());
     // A command without a contact is ignored.
-    view->listContacts()->dispatchEvent(ListItemCommandEvent(QStringLiteral("call"), true, false, QVariant(), 0));
+    view->listContacts()->lbItems()->dispatchEvent(ListItemCommandEvent(QStringLiteral("call"), true, false, QVariant(), 0));
     EXPECT_EQ(dialler.calls.size(), 1);
 }
 
@@ -197,7 +197,7 @@ TEST_F(ContactsViewTest, FavouritesFromRowCommandsReloadTheDirectory) {
     ASSERT_NE(someone, nullptr);
     const QString id = someone->ID();
     server->clearRequests();
-    view->listContacts()->dispatchEvent(ListItemCommandEvent(QStringLiteral("add"), true, false, QVariant::fromValue(someone), 0));
+    view->listContacts()->lbItems()->dispatchEvent(ListItemCommandEvent(QStringLiteral("add"), true, false, QVariant::fromValue(someone), 0));
     ASSERT_TRUE(waitFor([&] { return requestsTo(QStringLiteral("users")) == 1 && view->viewModel()->contactsList()->length() > 0; }));
     bool marked = false;
     for (const QVariant& v : view->viewModel()->contactsList()->toList())
