@@ -4,7 +4,10 @@
 
 #include "CallControl.h"
 #include "Endpoints.h"
+#include "HistorySeed.h"
 #include "Portrait.h"
+#include "ProfileRules.h"
+#include "ProfileImageCheck.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -130,6 +133,14 @@ Company::Company(const QJsonObject& seed) {
         _credentials = qMakePair(login.value(QStringLiteral("UserName")).toString(),
                                  login.value(QStringLiteral("Password")).toString());
     _site = seed.value(QStringLiteral("siteInfo")).toObject();
+    for (const QJsonValue& other : seed.value(QStringLiteral("otherAccounts")).toArray()) {
+        QJsonObject accountSeed = seed;
+        accountSeed.remove(QStringLiteral("otherAccounts"));
+        const QJsonObject differences = other.toObject();
+        for (auto it = differences.begin(); it != differences.end(); ++it) accountSeed.insert(it.key(), it.value());
+        if (accountSeed.value(QStringLiteral("credentials")).toObject().isEmpty()) continue;  // nobody could sign in as it
+        _otherAccounts.push_back(std::make_unique<Company>(accountSeed));
+    }
 
     _presenceId = _user.take(QStringLiteral("PresenceID")).toString();
     _presenceInfo = _user.take(QStringLiteral("PresenceTemporaryInfo")).toString();
@@ -214,6 +225,8 @@ Company::Company(const QJsonObject& seed) {
                                             {"CLI", ""}, {"DDI", ""}, {"HuntGroup", ""}, {"AccountCode", ""},
                                             {"UserID", QJsonValue::Null}}));
     }
+
+    if (const int generated = seed.value(QStringLiteral("generatedHistory")).toInt(); generated > 0) addGeneratedHistory(generated);
 
     for (const QJsonValue& c : seed.value(QStringLiteral("conversations")).toArray()) {
         const QJsonObject in = c.toObject();
@@ -346,7 +359,7 @@ int Company::missedCallCount() const {
     if (_seedMissed) return *_seedMissed;
     int n = 0;
     for (const QJsonObject& call : _history)
-        if (isMissed(call) && call.value(QStringLiteral("RecID")).toDouble() > _lastSeenRecId) ++n;
+        if (isMissed(call) && call.value(QStringLiteral("RecID")).toDouble() > _lastSeenRecId && !call.contains(QStringLiteral("_old"))) ++n;
     return n;
 }
 
@@ -460,18 +473,41 @@ QJsonArray Company::searchContacts(const QString& text, int max) const {
 }
 
 QJsonArray Company::callHistoryPage(int page, int pageSize) const {
-    QList<QJsonObject> sorted = _history;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QStringLiteral("_ms")).toDouble() > b.value(QStringLiteral("_ms")).toDouble();
-    });
+    // Newest first; the order is kept until the history changes, so that paging through a long
+    // history does not sort it for every page.
+    if (_historyOrder.size() != _history.size()) {
+        _historyOrder.resize(_history.size());
+        for (qsizetype i = 0; i < _history.size(); ++i) _historyOrder[i] = i;
+        std::stable_sort(_historyOrder.begin(), _historyOrder.end(), [this](qsizetype a, qsizetype b) {
+            return _history.at(a).value(QStringLiteral("_ms")).toDouble() > _history.at(b).value(QStringLiteral("_ms")).toDouble();
+        });
+    }
     QJsonArray out;
     const qsizetype from = qsizetype(std::max(0, page - 1)) * pageSize;
-    for (qsizetype i = from; i < sorted.size() && i < from + pageSize; ++i) {
-        QJsonObject call = sorted.at(i);
+    for (qsizetype i = from; i < _historyOrder.size() && i < from + pageSize; ++i) {
+        QJsonObject call = _history.at(_historyOrder.at(i));
         call.remove(QStringLiteral("_ms"));
+        call.remove(QStringLiteral("_old"));
         out.append(call);
     }
     return out;
+}
+
+int Company::addGeneratedHistory(int count) {
+    // The generated calls lie before every call there is, and count as seen.
+    qint64 oldest = nowMs();
+    double rec = 1;
+    for (const QJsonObject& c : _history) {
+        oldest = std::min(oldest, qint64(c.value(QStringLiteral("_ms")).toDouble()));
+        rec = std::max(rec, c.value(QStringLiteral("RecID")).toDouble() + 1);
+    }
+    for (QJsonObject call : HistorySeed::generate(count, _colleagues, oldest, rec)) {
+        call.insert(QStringLiteral("StartTime"), serverDate(qint64(call.value(QStringLiteral("_ms")).toDouble()), true));
+        call.insert(QStringLiteral("_old"), true);
+        _history.append(call);
+    }
+    _historyOrder.clear();
+    return int(_history.size());
 }
 
 void Company::addCall(QJsonObject call) {
@@ -481,6 +517,7 @@ void Company::addCall(QJsonObject call) {
     call.insert(QStringLiteral("RecID"), rec);
     call.insert(QStringLiteral("StartTime"), serverDate(at, true));
     call.insert(QStringLiteral("_ms"), double(at));
+    _historyOrder.clear();
     _history.append(withDefaults(call, {{"TalkSeconds", 0}, {"RingSeconds", 0}, {"IsOutgoing", false},
                                         {"IsInternal", true}, {"Name", ""}, {"Number", ""}, {"DisplayNumber", ""},
                                         {"CLI", ""}, {"DDI", ""}, {"HuntGroup", ""}, {"AccountCode", ""},
@@ -555,7 +592,30 @@ bool Company::setColleagueStatus(const QString& colleagueId, int status, const Q
     return false;
 }
 
+void Company::setForgiving(bool on) {
+    _forgiving = on;
+    for (auto& other : _otherAccounts) other->setForgiving(on);
+}
+
+void Company::setCallControl(CallControl* control) {
+    _callControl = control;
+    for (auto& other : _otherAccounts) other->setCallControl(control);
+}
+
+void Company::setFixedPicture(const QByteArray& base64) {
+    _fixedPicture = base64;
+    for (auto& other : _otherAccounts) other->setFixedPicture(base64);
+}
+
+Company* Company::otherAccount(const QString& userName) const {
+    for (const auto& other : _otherAccounts)
+        if (other->_credentials && other->_credentials->first == userName) return other.get();
+    return nullptr;
+}
+
 Reply Company::answer(const RecordedRequest& r) {
+    for (const auto& other : _otherAccounts)
+        if (other->authorised(r)) return other->answer(r);
     if (!authorised(r)) return Reply::withStatus(401);
     const Endpoints::Match m = Endpoints::identify(r.verb, r.path);
     Reply reply = strictAnswer(r, m.name, m.args);
@@ -634,6 +694,8 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
     if (op == QLatin1String("GetProfileImage"))
         return Reply::text(picture(arg0, r.hasQueryKey(QStringLiteral("size")) ? r.queryValue(QStringLiteral("size")).toInt() : 96));
     if (op == QLatin1String("SetUserProfileImage")) {
+        if (const QString why = ProfileImageCheck::refusal(r.body); !why.isEmpty())
+            return Reply::json(QJsonDocument(QJsonObject{{"Detail", QString(QStringLiteral("InvalidProfileImage: ") + why)}}).toJson(QJsonDocument::Compact), 400);
         _uploadedPicture = r.body;
         _user.insert(QStringLiteral("profileImageLastUpdated"), QString::number(nowMs()));
         return empty();
@@ -693,6 +755,7 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
     if (op == QLatin1String("SavePresenceProfile")) {
         QJsonObject p = parseObject(r.body, &good);
         if (!good) return badRequest();
+        if (const QString why = ProfileRules::refusal(p, _dndMessages); !why.isEmpty()) return ProfileRules::fault(why);
         QString id = arg0;
         if (id.isEmpty()) {
             id = QUuid::createUuid().toString(QUuid::WithoutBraces);

@@ -102,6 +102,7 @@ QString Simulator::usage() {
         "  clear ENDPOINT|*|all [host=...]   switch a fault off\n"
         "  event chat [COLLEAGUE-ID [TEXT...]] | missed [COLLEAGUE-ID] | voicemail | presence [PROFILE-ID [INFO...]]\n"
         "        status COLLEAGUE-ID STATUS PRESENCE-NAME...\n"
+        "  history COUNT                    add COUNT older calls to the history (seen already)\n"
         "  directory large COUNT [ID [NAME...]]  a read-only directory of COUNT made-up entries\n"
         "  endpoints                        list the endpoint names\n");
 }
@@ -165,6 +166,12 @@ QString Simulator::command(const QString& line) {
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("event")) return raiseEvent(words);
+    if (verb == QLatin1String("history")) {
+        bool good = false;
+        const int count = words.value(0).toInt(&good);
+        if (!good || count < 1 || count > 1000000) return QStringLiteral("error say how many calls, 1 to 1000000");
+        return QStringLiteral("ok history %1").arg(_company.addGeneratedHistory(count));
+    }
     if (verb == QLatin1String("directory") && words.value(0) == QLatin1String("large")) {
         bool good = false;
         const int count = words.value(1).toInt(&good);

@@ -138,6 +138,34 @@ TEST(ArrayCollection, ReportsEachChangeAndFiltersOnRefresh) {
     EXPECT_EQ(heard, (QStringList{"0@4", "1@0", "2@0", "4@-1", "0@1"}));
 }
 
+TEST(ArrayCollection, SortsByAFieldInTheLanguagesOrderOnRefreshAndKeepsTiesInSourceOrder) {
+    auto item = [](const QString& name, int n) { return QVariant(QVariantMap{{QStringLiteral("Name"), name}, {QStringLiteral("n"), n}}); };
+    ArrayCollection c(QVariantList{item(QStringLiteral("zoë"), 0), item(QStringLiteral("Émile"), 1), item(QStringLiteral("adam"), 2),
+                                   item(QString(), 3), item(QStringLiteral("Item 10"), 4), item(QStringLiteral("Item 9"), 5),
+                                   item(QStringLiteral("ADAM"), 6)});
+    auto order = [&] {
+        QList<int> ns;
+        for (const QVariant& v : c.toList()) ns << v.toMap().value(QStringLiteral("n")).toInt();
+        return ns;
+    };
+    c.setSort(ArrayCollection::SortField{QStringLiteral("Name")});
+    EXPECT_EQ(order(), (QList<int>{0, 1, 2, 3, 4, 5, 6})) << "a new sort waits for refresh";
+    c.refresh();
+    EXPECT_EQ(order(), (QList<int>{3, 2, 6, 1, 5, 4, 0})) << "accents and case by the language, numbers by value";
+    c.setFilterFunction([](const QVariant& v) { return !v.toMap().value(QStringLiteral("Name")).toString().isEmpty(); });
+    c.setSort(ArrayCollection::SortField{QStringLiteral("Name"), true});
+    c.refresh();
+    EXPECT_EQ(order(), (QList<int>{0, 4, 5, 1, 2, 6}));
+    int refreshes = 0;
+    c.addEventListener(CollectionEvent::COLLECTION_CHANGE, [&](Event& e) {
+        refreshes += static_cast<CollectionEvent&>(e).kind() == CollectionEvent::Kind::Refresh;
+    });
+    c.addItem(item(QStringLiteral("Zzz"), 7));
+    EXPECT_EQ(order().first(), 7) << "an added item goes where the sort puts it";
+    EXPECT_EQ(refreshes, 1);
+    EXPECT_EQ(ArrayCollection::fieldOf(QStringLiteral("text"), QStringLiteral("Name")), QVariant());
+}
+
 TEST(ContentCache, KeepsTheMostRecentlyUsedAndReadsEachSourceOnce) {
     QTemporaryDir dir;
     QStringList paths;
