@@ -17,6 +17,7 @@
 #include "enums/DirectoryItemTypes.h"
 #include "formatters/CallDateFormatter.h"
 #include "logging/LogHelper.h"
+#include "platform/ane/kit/AddressBook.h"
 #include "platform/net/UrlOpener.h"
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/BusyIndicator.h"
@@ -243,14 +244,24 @@ void ContactDetailsView::load() {
         }
         switch (given->Type()) {
         case DirectoryItemTypes::MobileDeviceContact: {
-            std::optional<DeviceContact> record;
             bool isNumber = false;
             const int id = given->ID().toInt(&isNumber);
-            if (DeviceAddressBook* book = DeviceAddressBook::current(); book && isNumber) record = book->getContactById(id, true);
-            // An entry the address book no longer has is shown as the row had it.
-            showContact(record ? QSharedPointer<ContactSummary>(ContactSummary::FromDeviceContact(*record)) : given);
-            loadActivity();
-            setButtons();
+            showContact(given);
+            platform::ane::kit::AddressBook& book = platform::ane::kit::AddressBook::Instance();
+            if (!isNumber || !book.isSupported()) {
+                loadActivity();
+                setButtons();
+                break;
+            }
+            QPointer<ContactDetailsView> self(this);
+            book.getContactByIdAsync(id, true, this, [self, given](std::optional<platform::ane::kit::AddressBookEntry> entry, const QString& error) {
+                if (!self) return;
+                if (!error.isEmpty()) LogHelper::error(QStringLiteral("ContactDetailsView.load: address book - {0}"), error);
+                // An entry the address book no longer has stays as the row had it.
+                if (entry) self->showContact(QSharedPointer<ContactSummary>(ContactSummary::FromDeviceContact(DeviceAddressBook::fromEntry(*entry))));
+                self->loadActivity();
+                self->setButtons();
+            });
             break;
         }
         case DirectoryItemTypes::User: {

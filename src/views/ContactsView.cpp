@@ -13,9 +13,13 @@
 #include "components/MenuItemEvent.h"
 #include "components/PullDownList.h"
 #include "dto/ContactSummary.h"
+#include "dto/DeviceAddressBook.h"
 #include "dto/DirectorySummary.h"
 #include "enums/DirectoryItemTypes.h"
 #include "logging/LogHelper.h"
+#include "platform/ane/kit/AddressBook.h"
+#include "platform/ane/kit/AddressBookEvent.h"
+#include "platform/runtime/PlatformProfile.h"
 #include "platform/runtime/Timer.h"
 #include "platform/storage/ApplicationStore.h"
 #include "platform/ui/ArrayCollection.h"
@@ -47,6 +51,16 @@ constexpr int kContactDirectory = 0;
 constexpr int kFavouritesDirectory = 1;
 constexpr int kBusinessUnit = 2;
 constexpr int kMobileContactDirectory = 3;
+
+using platform::ane::kit::AddressBook;
+using platform::ane::kit::AddressBookEvent;
+
+AddressBook& addressBook() { return AddressBook::Instance(); }
+
+// An entry with neither a first nor a last name is left out, whatever else it names.
+bool named(const platform::ane::kit::AddressBookEntry& entry) {
+    return !entry.firstName.isEmpty() || !entry.lastName.isEmpty();
+}
 
 platform::Button* barButton(const char* name, const QString& icon, const QString& label = QString()) {
     auto* b = new platform::Button(label);
@@ -167,8 +181,10 @@ void ContactsView::updateSoftphoneButton() {
 }
 
 void ContactsView::onActivate() {
-    if (!_commandsAttached && !_listContacts->hasEventListener(ListItemCommandEvent::COMMAND_EVENT)) {
-        _listContacts->addEventListener(ListItemCommandEvent::COMMAND_EVENT, [this](platform::Event& e) { onCommand(e); }, this);
+    // The rows raise their commands on the list that holds them, inside the pull-down list.
+    platform::List* rows = _listContacts->lbItems();
+    if (!_commandsAttached && !rows->hasEventListener(ListItemCommandEvent::COMMAND_EVENT)) {
+        rows->addEventListener(ListItemCommandEvent::COMMAND_EVENT, [this](platform::Event& e) { onCommand(e); }, this);
         _commandsAttached = true;
     }
     updateSoftphoneButton();
@@ -206,6 +222,8 @@ void ContactsView::start() {
 
 void ContactsView::onDeactivate() {
     if (_startTimer) _startTimer->stop();
+    for (const QString& type : {AddressBookEvent::AUTHORISATION_CHANGED, AddressBookEvent::LIST_RESULT, AddressBookEvent::LIST_ERROR})
+        addressBook().removeEventListeners(type, this);
     if (!_model) return;  // left before the view model existed: nothing to keep
     try {
         _model->setScrollY(_listContacts->scrollY());
@@ -255,7 +273,19 @@ void ContactsView::buildDirectoryMenu() {
         if (d->Type() == kFavouritesDirectory) d->setName(resource("Favourites"));
         if (d->RecordCount() > 0) entries.append(QVariant::fromValue(d));
     }
+    if (addressBook().isSupported()) {
+        auto* local = new DirectorySummary;
+        local->setID(Constants::LOCAL_DIRECTORY_ID);
+        local->setIsPersonal(true);
+        local->setIsReadOnly(true);
+        local->setType(kMobileContactDirectory);
+        const bool android = platform::PlatformProfile::manufacturer().contains(QLatin1String("android"), Qt::CaseInsensitive);
+        local->setName(resource(android ? "AndroidContacts" : "IPhoneContacts"));
+        entries.append(QVariant::fromValue(local));
+    }
     _model->replaceDirectories(entries);
+    if (_model->directoryID() == Constants::LOCAL_DIRECTORY_ID && addressBook().isSupported())
+        _menuDirectories->setSelectedIndex(int(entries.size()) - 1);
 }
 
 void ContactsView::loadDirectorySelection() {
@@ -284,6 +314,10 @@ void ContactsView::loadContacts() {
     const QString id = _model->directoryID();
     if (id.isEmpty()) return;
     try {
+        if (id == Constants::LOCAL_DIRECTORY_ID) {
+            loadAddressBook();
+            return;
+        }
         WCF& wcf = WCF::Instance();
         const WCF::Token token = id == Constants::SITE_DIRECTORY_ID ? wcf.GetAllUserItems() : wcf.GetDirectoryItems(id);
         if (token) {
@@ -292,6 +326,9 @@ void ContactsView::loadContacts() {
                                  [self, generation](const platform::net::FaultEvent& f) { if (self) self->onDirectoryFault(f, generation); }});
         }
         ShowLoading();
+        // A late address-book list no longer reaches a server directory.
+        addressBook().removeEventListeners(AddressBookEvent::LIST_RESULT, this);
+        addressBook().removeEventListeners(AddressBookEvent::LIST_ERROR, this);
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("ContactsView.loadContacts: exception - {0}"), e.what());
     }
@@ -305,8 +342,19 @@ void ContactsView::onDirectoryReply(const platform::net::ResultEvent& event, int
     try {
         const std::optional<QVariantList> entries = ContactSummary::ArrayFromJSON(event.result);
         QVariantList contacts;
-        for (const QVariant& v : entries.value_or(QVariantList()))
-            if (v.value<ContactSummary*>()) contacts.append(v);
+        const bool access = addressBook().hasAccess();
+        for (const QVariant& v : entries.value_or(QVariantList())) {
+            auto* c = v.value<ContactSummary*>();
+            if (!c) continue;
+            if (access && c->Type() == DirectoryItemTypes::MobileDeviceContact) {
+                if (ContactSummary* own = fromAddressBook(c->ID())) {
+                    delete c;
+                    contacts.append(QVariant::fromValue(own));
+                    continue;
+                }
+            }
+            contacts.append(v);
+        }
         _model->replaceContacts(contacts);
         platform::callLater(this, [this] { restoreScroll(); });
     } catch (const std::exception& e) {
@@ -356,5 +404,57 @@ void ContactsView::onCommand(platform::Event& event) {
                              [](const platform::net::FaultEvent&) {}});
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("ContactsView.onCommand: exception - {0}"), e.what());
+    }
+}
+
+ContactSummary* ContactsView::fromAddressBook(const QString& id) {
+    bool isNumber = false;
+    const int contactId = id.toInt(&isNumber);
+    if (!isNumber) return nullptr;
+    try {
+        // An entry the address book cannot give back keeps the server's record of it.
+        const auto entry = addressBook().getContactById(contactId, true);
+        return entry ? ContactSummary::FromDeviceContact(DeviceAddressBook::fromEntry(*entry)) : nullptr;
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("ContactsView.fromAddressBook: exception - {0}"), e.what());
+        return nullptr;
+    }
+}
+
+void ContactsView::loadAddressBook() {
+    AddressBook& book = addressBook();
+    if (book.hasAccess()) {
+        if (!book.hasEventListener(AddressBookEvent::LIST_RESULT))
+            book.addEventListener(AddressBookEvent::LIST_RESULT, [this](platform::Event& e) { onAddressBookList(e); }, this);
+        if (!book.hasEventListener(AddressBookEvent::LIST_ERROR))
+            book.addEventListener(AddressBookEvent::LIST_ERROR, [this](platform::Event&) {
+                setError(resource("DeviceContactsLoadError"));
+                HideLoading();
+            }, this);
+        book.getContactListAsync();
+        ShowLoading();
+        return;
+    }
+    if (!book.hasEventListener(AddressBookEvent::AUTHORISATION_CHANGED))
+        book.addEventListener(AddressBookEvent::AUTHORISATION_CHANGED, [this](platform::Event& e) {
+            auto* change = dynamic_cast<AddressBookEvent*>(&e);
+            if (change && change->status == int(AddressBook::Authorisation::Granted)) loadContacts();
+        }, this);
+    book.requestAccess();
+    setError(resource("DeviceContactsAccessDenied"));
+}
+
+void ContactsView::onAddressBookList(platform::Event& event) {
+    HideLoading();
+    auto* list = dynamic_cast<AddressBookEvent*>(&event);
+    if (!list || !_model || list->entries.isEmpty()) return;
+    try {
+        QVariantList contacts;
+        contacts.reserve(list->entries.size());
+        for (const auto& entry : list->entries)
+            if (named(entry)) contacts.append(QVariant::fromValue(ContactSummary::FromDeviceContact(DeviceAddressBook::fromEntry(entry))));
+        _model->replaceContacts(contacts);
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("ContactsView.onAddressBookList: exception - {0}"), e.what());
     }
 }

@@ -73,6 +73,10 @@ private:
     void onMenuPick(platform::Event& event);
     void onCommand(platform::Event& event);
     void updateSoftphoneButton();
+    void loadAddressBook();
+    void onAddressBookList(platform::Event& event);
+    // The contact the address book makes of its entry id, or null when it has none to give.
+    static ContactSummary* fromAddressBook(const QString& id);
 
     QSharedPointer<ContactsViewData> _model;
     // Counts the loads, so that a reply for a directory the user has left is dropped.

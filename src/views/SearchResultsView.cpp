@@ -5,8 +5,11 @@
 #include "WCF.h"
 #include "components/ListItemCommandEvent.h"
 #include "dto/ContactSummary.h"
+#include "dto/DeviceAddressBook.h"
 #include "dto/DirectorySummary.h"
 #include "logging/LogHelper.h"
+#include "platform/ane/kit/AddressBook.h"
+#include "platform/ane/kit/AddressBookEvent.h"
 #include "platform/runtime/Timer.h"
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/Button.h"
@@ -27,6 +30,9 @@
 #include <exception>
 
 using platform::DesignMetrics;
+
+using platform::ane::kit::AddressBook;
+using platform::ane::kit::AddressBookEvent;
 
 namespace {
 QString resource(const char* key) {
@@ -96,6 +102,9 @@ void SearchResultsView::onActivate() {
             _listResults->addEventListener(ListItemCommandEvent::COMMAND_EVENT, [this](platform::Event& e) { onCommand(e); }, this);
             _commandsAttached = true;
         }
+        AddressBook& book = AddressBook::Instance();
+        book.removeEventListeners(AddressBookEvent::LIST_RESULT, this);
+        book.addEventListener(AddressBookEvent::LIST_RESULT, [this](platform::Event& e) { onAddressBookList(e); }, this);
         const bool returning = data().value<QSharedPointer<SearchViewData>>() != nullptr;
         _model = returning ? data().value<QSharedPointer<SearchViewData>>() : QSharedPointer<SearchViewData>(new SearchViewData);
         _listResults->setDataProvider(_model->searchResults());
@@ -117,6 +126,7 @@ void SearchResultsView::onActivate() {
 
 void SearchResultsView::onDeactivate() {
     _pause->stop();
+    AddressBook::Instance().removeEventListeners(AddressBookEvent::LIST_RESULT, this);
     if (!_model) return;
     if (_listResults->isVisible()) _model->setScrollY(int(_listResults->dataGroup()->verticalScrollPosition()));
     setData(QVariant::fromValue(_model));
@@ -145,6 +155,11 @@ void SearchResultsView::startSearch() {
             token->addResponder({[self, generation](const platform::net::ResultEvent& e) { if (self) self->onServerReply(e, generation); },
                                  [](const platform::net::FaultEvent& f) { WCF::HandleError(f); }});
         }
+        AddressBook& book = AddressBook::Instance();
+        if (book.hasAccess()) {
+            _addressBookFetchFor = generation;
+            book.getContactListAsync();
+        }
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("SearchResultsView.startSearch: exception - {0}"), e.what());
     }
@@ -170,6 +185,29 @@ void SearchResultsView::onServerReply(const platform::net::ResultEvent& event, i
         _model->addResults(contacts, 0);
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("SearchResultsView.onServerReply: exception - {0}"), e.what());
+    }
+    checkAndSortResults();
+}
+
+void SearchResultsView::onAddressBookList(platform::Event& event) {
+    auto* list = dynamic_cast<AddressBookEvent*>(&event);
+    // The list carries no tie to the search that asked for it: one is taken for the search now
+    // shown only while that search is waiting for one.
+    if (!list || !_model || _addressBookFetchFor != _model->searchGeneration()) return;
+    _addressBookFetchFor = -1;
+    if (list->entries.isEmpty()) return;
+    try {
+        const QString text = _model->searchText();
+        QVariantList matches;
+        for (const auto& entry : list->entries) {
+            if (entry.firstName.isEmpty() && entry.lastName.isEmpty()) continue;
+            ContactSummary* contact = ContactSummary::FromDeviceContact(DeviceAddressBook::fromEntry(entry));
+            if (contact->Name().contains(text, Qt::CaseInsensitive)) matches.append(QVariant::fromValue(contact));
+            else delete contact;
+        }
+        _model->addResults(matches);
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("SearchResultsView.onAddressBookList: exception - {0}"), e.what());
     }
     checkAndSortResults();
 }

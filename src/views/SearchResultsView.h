@@ -43,6 +43,7 @@ private:
     void onTextEdited();
     void startSearch();
     void onServerReply(const platform::net::ResultEvent& event, int generation);
+    void onAddressBookList(platform::Event& event);
     void checkAndSortResults();
     void showMessage(const QString& text);
     void hideMessage();
@@ -51,6 +52,7 @@ private:
     QSharedPointer<SearchViewData> _model;
     bool _searchesEnabled = false;
     bool _commandsAttached = false;
+    int _addressBookFetchFor = -1;  // the search that waits for an address-book list
     platform::Timer* _pause;
     QLineEdit* _txtSearch;
     platform::Button* _btnCancel;

@@ -9,7 +9,7 @@
 #include "dto/CallSummary.h"
 #include "dto/ContactNumber.h"
 #include "dto/ContactSummary.h"
-#include "dto/DeviceAddressBook.h"
+#include "support/FakeAddressBook.h"
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/BusyIndicator.h"
 #include "platform/ui/Button.h"
@@ -40,28 +40,14 @@ QString numbersJson(const QStringList& numbers) {
     return QString::fromUtf8(QJsonDocument(out).toJson(QJsonDocument::Compact));
 }
 
-// The phone's address book with entries the test writes.
-class FakeAddressBook : public DeviceAddressBook {
-public:
-    std::optional<DeviceContact> getContactById(int contactId, bool) override {
-        ++lookups;
-        for (const DeviceContact& c : entries)
-            if (c.contactId == contactId) return c;
-        return std::nullopt;
-    }
-    QList<DeviceContact> entries;
-    int lookups = 0;
-};
-
 class ContactDetailsViewTest : public ContactsFixture {
 protected:
     void SetUp() override {
         ContactsFixture::SetUp();
         Cache::Instance().ClearCache();
-        DeviceAddressBook::setCurrent(&book);
+        book.authorisation = support::FakeAddressBook::Authorisation::Granted;
     }
     void TearDown() override {
-        DeviceAddressBook::setCurrent(nullptr);
         Cache::Instance().ClearCache();
         ContactsFixture::TearDown();
     }
@@ -79,7 +65,7 @@ protected:
         for (const QVariant& v : card->numbers()->toList()) out.append(v.value<ContactNumber*>()->Number());
         return out;
     }
-    FakeAddressBook book;
+    support::FakeAddressBook book;
 };
 
 TEST_F(ContactDetailsViewTest, AColleagueShowsTheFullerDetailsItsCallsAndChat) {
@@ -181,15 +167,16 @@ TEST_F(ContactDetailsViewTest, ADirectoryContactIsEditableOnlyInADirectoryTheUse
 }
 
 TEST_F(ContactDetailsViewTest, AnAddressBookEntryShowsTheAddressBooksRecordEachNumberOnce) {
-    DeviceContact entry;
-    entry.contactId = 42;
-    entry.compositeName = QStringLiteral("Ana Whitby");
+    support::FakeAddressBook::Entry entry = support::FakeAddressBook::entry(42, QStringLiteral("Ana"), QStringLiteral("Whitby"));
     // Fifty numbers, many the same number written alike.
     for (int i = 0; i < 50; ++i) entry.phoneNumbers.append({QStringLiteral("0770090%1").arg(i % 7), QStringLiteral("label %1").arg(i)});
     entry.numPhoneNumbers = 50;
     book.entries.append(entry);
     ContactDetailsView* card = openCard(contactFrom(QStringLiteral(R"({"ID":"42","Name":"Stale","Type":14})")));
     ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitFor([&] { return card->contact()->Name() != QStringLiteral("Stale"); }));
+    ASSERT_EQ(book.lookups.size(), 1);
+    EXPECT_TRUE(book.lookups.first().second) << "with its picture";
     EXPECT_EQ(card->contact()->Name(), QStringLiteral("Ana Whitby"));
     EXPECT_EQ(card->contact()->DirectoryID(), Constants::LOCAL_DIRECTORY_ID);
     EXPECT_EQ(card->numbers()->length(), 7);
@@ -204,6 +191,7 @@ TEST_F(ContactDetailsViewTest, AnAddressBookEntryShowsTheAddressBooksRecordEachN
     settle();
     card = openCard(contactFrom(QStringLiteral(R"({"ID":"42","Name":"Gone","Type":14})")));
     ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(waitFor([&] { return book.lookups.size() == 2 && !card->btnToggleFavourites()->isHidden(); }));
     EXPECT_EQ(card->contact()->Name(), QStringLiteral("Gone"));
     EXPECT_EQ(card->numbers()->length(), 0);
     EXPECT_FALSE(shown(card->btnCall()));

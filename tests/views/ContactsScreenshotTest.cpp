@@ -5,7 +5,7 @@
 #include "components/ConfigItem.h"
 #include "components/Menu.h"
 #include "dto/ContactSummary.h"
-#include "dto/DeviceAddressBook.h"
+#include "support/FakeAddressBook.h"
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MouseEvent.h"
@@ -22,28 +22,6 @@
 #include <QPainter>
 
 namespace {
-
-class PortraitBook : public DeviceAddressBook {
-public:
-    std::optional<DeviceContact> getContactById(int contactId, bool) override {
-        if (contactId != 7) return std::nullopt;
-        DeviceContact c;
-        c.contactId = 7;
-        c.compositeName = QStringLiteral("Marguerite Okonkwo-Lindqvist");
-        c.phoneNumbers = {{QStringLiteral("07700 900123"), QStringLiteral("Mobile")},
-                          {QStringLiteral("01632 960456"), QStringLiteral("Home")},
-                          {QStringLiteral("07700900123"), QStringLiteral("Mobile")}};
-        c.numPhoneNumbers = 3;
-        QImage picture(180, 180, QImage::Format_RGB32);
-        QPainter p(&picture);
-        QLinearGradient g(0, 0, 180, 180);
-        g.setColorAt(0, QColor(0xF2B880));
-        g.setColorAt(1, QColor(0x8C4A2F));
-        p.fillRect(picture.rect(), g);
-        c.picture = picture;
-        return c;
-    }
-};
 
 class ContactsScreenshotTest : public ContactsFixture {
 protected:
@@ -110,15 +88,30 @@ TEST_F(ContactsScreenshotTest, CardsOfAColleagueAndOfAnAddressBookEntry) {
     QTest::qWait(300);
     save(QStringLiteral("card_colleague.png"));
 
-    PortraitBook book;
-    DeviceAddressBook::setCurrent(&book);
+    support::FakeAddressBook book;
+    book.authorisation = support::FakeAddressBook::Authorisation::Granted;
+    support::FakeAddressBook::Entry e = support::FakeAddressBook::entry(7, QStringLiteral("Marguerite"), QStringLiteral("Okonkwo-Lindqvist"));
+    e.phoneNumbers = {{QStringLiteral("07700 900123"), QStringLiteral("mobile")},
+                      {QStringLiteral("01632 960456"), QStringLiteral("home")},
+                      {QStringLiteral("07700 900123"), QStringLiteral("work")}};
+    e.numPhoneNumbers = 3;
+    QImage picture(180, 180, QImage::Format_RGB32);
+    {
+        QPainter p(&picture);
+        QLinearGradient g(0, 0, 180, 180);
+        g.setColorAt(0, QColor(0xF2B880));
+        g.setColorAt(1, QColor(0x8C4A2F));
+        p.fillRect(picture.rect(), g);
+    }
+    e.picture = picture;
+    book.entries.append(e);
     main->PopViewFromActiveTab(0);
     settle();
     auto* entry = ContactSummary::FromJSON(QStringLiteral(R"({"ID":"7","Name":"x","Type":14})"), main.get());
     main->LoadTabView(main->tabContacts(), platform::ViewClass::of<ContactDetailsView>(), QVariant::fromValue(entry), 0);
     settle();
+    ASSERT_TRUE(waitFor([&] { return book.lookups.size() == 1; }));
     save(QStringLiteral("card_address_book.png"));
-    DeviceAddressBook::setCurrent(nullptr);
 }
 
 TEST_F(ContactsScreenshotTest, EditorNewAndWithTheDiscardPrompt) {

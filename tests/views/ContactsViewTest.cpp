@@ -18,6 +18,7 @@
 #include "platform/ui/List.h"
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/ResourceManager.h"
+#include "support/FakeAddressBook.h"
 #include "viewModels/ContactsViewData.h"
 #include "viewModels/SearchViewData.h"
 #include "views/ContactDetailsView.h"
@@ -179,11 +180,11 @@ TEST_F(ContactsViewTest, ARowsCallCommandCallsThatContact) {
     ContactsView* view = openContacts();
     ASSERT_NE(view, nullptr);
     const QVariant first = view->viewModel()->contactsList()->getItemAt(0);
-    view->listContacts()->dispatchEvent(ListItemCommandEvent(QStringLiteral("call"), true, false, first, 0));
+    view->listContacts()->lbItems()->dispatchEvent(ListItemCommandEvent(QStringLiteral("call"), true, false, first, 0));
     ASSERT_EQ(dialler.calls.size(), 1);
     EXPECT_EQ(dialler.calls.first().contact, first.value<ContactSummary*>());
     // A command without a contact is ignored.
-    view->listContacts()->dispatchEvent(ListItemCommandEvent(QStringLiteral("call"), true, false, QVariant(), 0));
+    view->listContacts()->lbItems()->dispatchEvent(ListItemCommandEvent(QStringLiteral("call"), true, false, QVariant(), 0));
     EXPECT_EQ(dialler.calls.size(), 1);
 }
 
@@ -196,7 +197,7 @@ TEST_F(ContactsViewTest, FavouritesFromRowCommandsReloadTheDirectory) {
     ASSERT_NE(someone, nullptr);
     const QString id = someone->ID();
     server->clearRequests();
-    view->listContacts()->dispatchEvent(ListItemCommandEvent(QStringLiteral("add"), true, false, QVariant::fromValue(someone), 0));
+    view->listContacts()->lbItems()->dispatchEvent(ListItemCommandEvent(QStringLiteral("add"), true, false, QVariant::fromValue(someone), 0));
     ASSERT_TRUE(waitFor([&] { return requestsTo(QStringLiteral("users")) == 1 && view->viewModel()->contactsList()->length() > 0; }));
     bool marked = false;
     for (const QVariant& v : view->viewModel()->contactsList()->toList())
@@ -316,6 +317,106 @@ TEST_F(ContactsViewTest, TheSearchMadeAnewComesBackWithItsTextResultsAndNoNewReq
     EXPECT_FALSE(again->searchPending());
     advance(SearchResultsView::SEARCH_DELAY_MS);
     EXPECT_EQ(requestsTo(QStringLiteral("directory/contacts")), 0);
+}
+
+using Authorisation = support::FakeAddressBook::Authorisation;
+
+TEST_F(ContactsViewTest, TheAddressBookIsADirectoryInEachAuthorisationState) {
+    struct Case {
+        Authorisation before;
+        Authorisation afterRequest;
+        bool shown;
+    };
+    for (const Case& c : {Case{Authorisation::Granted, Authorisation::Granted, true},
+                          Case{Authorisation::NotDetermined, Authorisation::Granted, true},
+                          Case{Authorisation::ShouldExplain, Authorisation::Granted, true},
+                          Case{Authorisation::Denied, Authorisation::Denied, false}}) {
+        support::FakeAddressBook book;
+        book.authorisation = c.before;
+        book.afterRequest = c.afterRequest;
+        book.entries = {support::FakeAddressBook::entry(1, QStringLiteral("Zoë"), QStringLiteral("Ångström"), {QStringLiteral("07700900001")}),
+                        support::FakeAddressBook::entry(2, QString(), QString(), {QStringLiteral("07700900002")}),
+                        support::FakeAddressBook::entry(3, QStringLiteral("دانة"), QString(), {QStringLiteral("07700900003")})};
+        book.entries[1].organisationName = QStringLiteral("Only an organisation");
+        ContactsView* view = openContacts();
+        ASSERT_NE(view, nullptr);
+        const QStringList menu = menuNames(view);
+        ASSERT_EQ(menu.last(), text("AndroidContacts"));
+        EXPECT_EQ(ContactsView::getDirectoryIcon(view->viewModel()->directoryList()->getItemAt(int(menu.size()) - 1)), Icons::Mobile_36);
+        pick(view, int(menu.size()) - 1);
+        const bool asked = c.before != Authorisation::Granted;
+        if (asked) {
+            EXPECT_EQ(book.accessRequests, 1) << int(c.before);
+            EXPECT_EQ(view->gridError()->text(), text("DeviceContactsAccessDenied")) << int(c.before);
+        }
+        if (c.shown) {
+            ASSERT_TRUE(waitFor([&] { return view->viewModel()->contactsList()->length() == 2; }));
+            EXPECT_EQ(names(view->viewModel()->contactsList()), (QStringList{QStringLiteral("Zoë Ångström"), QStringLiteral("دانة")}));
+            EXPECT_TRUE(view->gridError()->text().isEmpty());
+            // A pull-down fetches it again.
+            view->listContacts()->dispatchEvent(platform::Event(PullDownList::DATA_REFRESH));
+            ASSERT_TRUE(waitFor([&] { return book.listFetches == 2 && view->viewModel()->contactsList()->length() == 2; }));
+        } else {
+            QTest::qWait(50);
+            settle();
+            EXPECT_EQ(book.listFetches, 0);
+            EXPECT_EQ(view->gridError()->text(), text("DeviceContactsAccessDenied"));
+        }
+        // Kept across the tab's next showing.
+        main->MoveToTab(main->tabHomepage());
+        settle();
+        EXPECT_EQ(main->persistenceManager().getProperty(ContactsView::CURRENT_DIRECTORY).toString(), Constants::LOCAL_DIRECTORY_ID);
+        main->persistenceManager().setProperty(ContactsView::CURRENT_DIRECTORY, QString());
+        main->persistenceManager().save();
+        main.reset();
+        main = std::make_unique<Main>();
+        main->show();
+        settle();
+    }
+}
+
+TEST_F(ContactsViewTest, AnAddressBookThatFailsOrIsMissing) {
+    {
+        support::FakeAddressBook book;
+        book.authorisation = Authorisation::Granted;
+        book.listError = QStringLiteral("the service went away");
+        ContactsView* view = openContacts();
+        ASSERT_NE(view, nullptr);
+        pick(view, int(view->viewModel()->directoryList()->length()) - 1);
+        ASSERT_TRUE(waitFor([&] { return view->gridError()->text() == text("DeviceContactsLoadError"); }));
+        EXPECT_EQ(view->viewModel()->contactsList()->length(), 0);
+        // A server directory chosen meanwhile no longer hears the book.
+        pick(view, 0);
+        ASSERT_TRUE(waitFor([&] { return view->viewModel()->contactsList()->length() > 0; }));
+        EXPECT_TRUE(view->gridError()->text().isEmpty());
+        main->MoveToTab(main->tabHomepage());
+        settle();
+    }
+    // Without an address book there is no such entry.
+    ContactsView* view = openContacts();
+    ASSERT_NE(view, nullptr);
+    EXPECT_FALSE(menuNames(view).contains(text("AndroidContacts")));
+}
+
+TEST_F(ContactsViewTest, TheSearchListsTheServersEntriesThenTheMatchingAddressBookEntries) {
+    support::FakeAddressBook book;
+    book.authorisation = Authorisation::Granted;
+    book.entries = {support::FakeAddressBook::entry(1, QStringLiteral("Anja"), QStringLiteral("Phone")),
+                    support::FakeAddressBook::entry(2, QStringLiteral("Bob"), QStringLiteral("Other")),
+                    support::FakeAddressBook::entry(3, QString(), QString())};
+    SearchResultsView* view = openSearch();
+    ASSERT_NE(view, nullptr);
+    type(view, QStringLiteral("AN"));
+    advance(SearchResultsView::SEARCH_DELAY_MS);
+    ASSERT_TRUE(waitFor([&] {
+        const QStringList n = names(view->viewModel()->searchResults());
+        return n.contains(QStringLiteral("Anja Phone")) && n.size() > 1;
+    }));
+    const QStringList n = names(view->viewModel()->searchResults());
+    EXPECT_EQ(n.last(), QStringLiteral("Anja Phone"));
+    EXPECT_FALSE(n.contains(QStringLiteral("Bob Other")));
+    EXPECT_EQ(book.listFetches, 1);
+    EXPECT_EQ(book.accessRequests, 0) << "the search never asks for access";
 }
 
 } // namespace
