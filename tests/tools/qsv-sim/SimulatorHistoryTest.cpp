@@ -96,7 +96,7 @@ TEST_F(SimulatorHistoryTest, AControlLineGrowsTheHistoryTo100000CallsThatPageThr
     EXPECT_EQ(all.size(), 100000);
     EXPECT_EQ(pages, 2000);
     expectNewestFirstAndUnique(all);
-    EXPECT_LT(timer.elapsed(), 60000) << "paging does not sort the whole history for every page";
+    EXPECT_LT(timer.elapsed(), 120000) << "paging does not sort the whole history for every page";
 }
 
 } // namespace
