@@ -152,15 +152,20 @@ void ChatConversationView::onActivate() {
             field->installEventFilter(this);
             _watchingFocus = true;
         }
+        // Other screens and services listen to these long-lived objects too: the screen adds its
+        // own listener once, whoever else listens, so that it never misses its pushes or its user.
         if (WCF::Instance().SessionID().isEmpty() || !User::CurrentUser()) {
-            if (Main::exists() && !Main::Instance().hasEventListener(Main::USER_CHANGED))
+            if (Main::exists() && !_listensForUser) {
                 Main::Instance().addEventListener(Main::USER_CHANGED, [this](platform::Event&) { LoadData(); }, this);
+                _listensForUser = true;
+            }
         } else {
             LoadData();
         }
-        NotificationHandler& handler = NotificationHandler::Instance();
-        if (!handler.hasEventListener(kChatMessage))
-            handler.addEventListener(kChatMessage, [this](platform::Event& e) { onChatNotification(e); }, this);
+        if (!_listensForChat) {
+            NotificationHandler::Instance().addEventListener(kChatMessage, [this](platform::Event& e) { onChatNotification(e); }, this);
+            _listensForChat = true;
+        }
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("ChatConversationView.onActivate: {0}"), e.what());
     }
@@ -174,6 +179,7 @@ void ChatConversationView::onDeactivate() {
         }
         NotificationHandler::Instance().removeEventListeners(kChatMessage, this);
         if (Main::exists()) Main::Instance().removeEventListeners(Main::USER_CHANGED, this);
+        _listensForChat = _listensForUser = false;
         if (platform::StyleableTextField* field = _txtNewMessage->textDisplay(); field && _watchingFocus) field->removeEventFilter(this);
         _watchingFocus = false;
         platform::callLater(this, [this] {

@@ -75,6 +75,8 @@ private:
     platform::UIComponent* _bottomRect;
     platform::UIComponent* _grpContainer;
     bool _watchingFocus = false;
+    bool _listensForChat = false;
+    bool _listensForUser = false;
     // One fetch at a time: a push or a send during a fetch asks for one more once it is answered.
     bool _fetching = false;
     bool _fetchAgain = false;

@@ -10,6 +10,7 @@
 #include "dto/ChatConversation.h"
 #include "dto/ChatMessage.h"
 #include "dto/ContactSummary.h"
+#include "events/ChatEvent.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DataGroup.h"
 #include "platform/ui/List.h"
@@ -128,6 +129,9 @@ TEST_F(ChatConversationViewTest, MessagesStandUnderTheirDaysAcrossMidnightAndAWe
 
 TEST_F(ChatConversationViewTest, APushForTheOpenConversationFetchesOnceMarksReadAndRefreshesTheBadges) {
     main->tabChat()->setBadge(5);
+    // Someone else listening for chat pushes does not silence the open conversation.
+    QObject other;
+    NotificationHandler::Instance().addEventListener(QString::fromLatin1(ChatEvent::CHAT_MESSAGE), [](platform::Event&) {}, &other);
     ChatConversationView* v = openFromList("c-1");
     ASSERT_TRUE(waitUntil([&] { return messages(v) == 2; }));
     EXPECT_EQ(fetches("c-1"), 1);

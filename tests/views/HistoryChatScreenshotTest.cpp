@@ -5,6 +5,7 @@
 #include "ChatConversationItemRenderer.h"
 #include "UserCredentials.h"
 #include "components/PullDownList.h"
+#include "support/TestEnvironment.h"
 #include "platform/ui/ButtonBar.h"
 #include "platform/ui/DataGroup.h"
 #include "platform/ui/DesignMetrics.h"
@@ -29,8 +30,7 @@ protected:
         platform::ResourceManager::Instance().setLocaleChain({QString::fromLatin1(GetParam())});
         HistoryChatFixture::SetUp();
         // The demo company, as the run command shows it.
-        const auto seed = qsvsim::Company::loadSeed(support::FakeQsvServer::certificateDir() +
-                                                    QStringLiteral("/../../../tools/qsv-sim/data/company.json"));
+        const auto seed = qsvsim::Company::loadSeed(support::sourceDir() + QStringLiteral("/tools/qsv-sim/data/company.json"));
         ASSERT_TRUE(seed);
         server.company() = qsvsim::Company(*seed);
         UserCredentials::Current().QsvUsername = QStringLiteral("demo");

@@ -226,7 +226,9 @@ Company::Company(const QJsonObject& seed) {
                                             {"UserID", QJsonValue::Null}}));
     }
 
-    if (const int generated = seed.value(QStringLiteral("generatedHistory")).toInt(); generated > 0) addGeneratedHistory(generated);
+    // As many as the control line allows, so a seed cannot ask for more than memory holds.
+    if (const int generated = seed.value(QStringLiteral("generatedHistory")).toInt(); generated > 0)
+        addGeneratedHistory(std::min(generated, 1000000));
 
     for (const QJsonValue& c : seed.value(QStringLiteral("conversations")).toArray()) {
         const QJsonObject in = c.toObject();
