@@ -33,6 +33,8 @@
 #include "platform/ui/View.h"
 #include "skins/Skins.h"
 #include "skins/TabbedViewNavigatorTabBarSkin.h"
+#include "platform/storage/TypeRegistry.h"
+#include "viewModels/CallHistoryViewData.h"
 #include "views/AlertPopup.h"
 #include "views/CallHistoryView.h"
 #include "views/ChatListView.h"
@@ -121,6 +123,7 @@ Main::Main() {
     // Before anything is read from storage: the tags of the stored records, and the native sides
     // of the maker's extensions.
     StoredTypes::registerAll();
+    platform::TypeRegistry::registerType<CallHistoryViewData>(StoredTypes::CALL_HISTORY_VIEW_DATA);
     platform::ane::registerHostExtensions();
 
     TabbedViewNavigatorTabBarSkin::registerSkinClass();

@@ -35,6 +35,11 @@ public:
     RECORD_PROPERTY(QString, LicenceID)
     RECORD_PROPERTY(QString, Version)
 
+    // Takes the site facts of a "siteinfo" reply: its members LicenceID, SiteID and Version (a
+    // member that is no text or number is taken as empty). A reply that is not a JSON object
+    // changes nothing and gives false.
+    bool readSiteInfo(const QString& json);
+
 signals:
     void DndMessagesChanged();
 
