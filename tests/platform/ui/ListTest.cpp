@@ -186,6 +186,41 @@ TEST_F(ListTest, TapSelectsUnlessTheChangingIsRefusedAndSelectionSurvivesRecycli
     EXPECT_TRUE(g->rendererAt(4)->isSelected());
 }
 
+// Every tap is an item click, the selected row's too; with several selected rows a tap toggles
+// its row, and the selection follows its items as rows come and go.
+TEST_F(ListTest, ItemClicksAndSeveralSelectedRows) {
+    ArrayCollection items(contacts(10));
+    list->setDataProvider(&items);
+    DataGroup* g = list->dataGroup();
+    QList<int> clicked;
+    list->addEventListener(ItemClickEvent::ITEM_CLICK, [&](Event& e) { clicked << static_cast<ItemClickEvent&>(e).index(); });
+    QTest::mouseClick(g->rendererAt(2), Qt::LeftButton);
+    QTest::mouseClick(g->rendererAt(2), Qt::LeftButton);
+    EXPECT_EQ(clicked, (QList<int>{2, 2}));
+    EXPECT_EQ(list->selectedIndex(), 2);
+
+    list->setAllowMultipleSelection(true);
+    EXPECT_EQ(list->selectedIndices(), QList<int>{2});
+    int changes = 0;
+    list->addEventListener(IndexChangeEvent::CHANGE, [&](Event&) { ++changes; });
+    QTest::mouseClick(g->rendererAt(5), Qt::LeftButton);
+    QTest::mouseClick(g->rendererAt(0), Qt::LeftButton);
+    EXPECT_EQ(list->selectedIndices(), (QList<int>{0, 2, 5}));
+    QTest::mouseClick(g->rendererAt(2), Qt::LeftButton);
+    EXPECT_EQ(list->selectedIndices(), (QList<int>{0, 5}));
+    EXPECT_EQ(changes, 3);
+    for (ItemRenderer* r : g->renderersInView()) EXPECT_EQ(r->isSelected(), r->itemIndex() == 0 || r->itemIndex() == 5);
+
+    items.addItemAt(QVariantMap{{QStringLiteral("name"), QStringLiteral("Top")}}, 0);
+    EXPECT_EQ(list->selectedIndices(), (QList<int>{1, 6}));
+    items.removeItemAt(1);
+    EXPECT_EQ(list->selectedIndices(), QList<int>{5});
+    list->setSelectedIndices({7, 3, 3, 40});
+    EXPECT_EQ(list->selectedIndices(), (QList<int>{3, 7}));
+    items.setSource(contacts(4));
+    EXPECT_TRUE(list->selectedIndices().isEmpty());
+}
+
 TEST_F(ListTest, RowsRaiseCommandsOnTheListWithTheirCurrentItem) {
     ArrayCollection items(contacts(200));
     list->setDataProvider(&items);
