@@ -45,4 +45,11 @@ public:
     static inline const QString Dialpad_64 = QStringLiteral(":/assets/icons/Dialpad_64.svg");
     static inline const QString SoftphoneError_36 = QStringLiteral(":/assets/icons/SoftphoneError_36.svg");
     static inline const QString SoftphoneError_48 = QStringLiteral(":/assets/icons/SoftphoneError_48.svg");
+    static inline const QString Search_36_White = QStringLiteral(":/assets/icons/Search_36_White.svg");
+    static inline const QString Add_36_White = QStringLiteral(":/assets/icons/Add_36_White.svg");
+    static inline const QString Dialpad_36_White = QStringLiteral(":/assets/icons/Dialpad_36_White.svg");
+    static inline const QString Chevron_Left_White = QStringLiteral(":/assets/icons/Chevron_Left_White.svg");
+    static inline const QString Send_48 = QStringLiteral(":/assets/icons/Send_48.svg");
+    static inline const QString Chevron_Right = QStringLiteral(":/assets/icons/Chevron_Right.svg");
+    static inline const QString Unread_20 = QStringLiteral(":/assets/icons/Unread_20.svg");
 };

@@ -1,5 +1,7 @@
 #include "ServerSettings.h"
 
+#include "util/Helpers.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
 
@@ -21,6 +23,13 @@ void ServerSettings::setDndMessages(const std::optional<QList<DndMessage*>>& mes
             if (m && m->parent() == this && !next.contains(m)) m->deleteLater();
     _dndMessages = messages;
     emit DndMessagesChanged();
+}
+
+bool ServerSettings::ReadDndMessages(const QString& reply) {
+    if (reply.isEmpty()) return false;
+    const auto messages = Helpers::ArrayFromJSON<DndMessage>(reply);
+    setDndMessages(messages.value_or(QList<DndMessage*>()));
+    return true;
 }
 
 bool ServerSettings::readSiteInfo(const QString& json) {

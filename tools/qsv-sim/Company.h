@@ -58,8 +58,12 @@ public:
     QString colleagueSends(const QString& colleagueId, const QString& text);  // conversation id
     bool missedCallFrom(const QString& colleagueId);
     int newVoicemail();  // the mailbox's new count
+    // Adds count older calls below the history (seen already); returns the history's length.
+    int addGeneratedHistory(int count);
     bool setOwnPresence(const QString& profileId, const QString& info);
     bool setColleagueStatus(const QString& colleagueId, int status, const QString& presenceName);
+    // Adds (or replaces) a read-only directory of count generated entries, for scrolling and benches.
+    void addGeneratedDirectory(const QString& id, const QString& name, int count);
 
     // State as the client would read it back, for tests and the push timeline.
     QJsonObject userRecord() const;
@@ -69,6 +73,10 @@ public:
     QString presenceId() const { return _presenceId; }
     QString presenceInfo() const { return _presenceInfo; }
     QByteArray pushRegistration() const { return _pushRegistration; }
+    // The user's server-side preferences record as kept (a test may seed it), and the photo last
+    // uploaded (empty before any).
+    QJsonObject& preferences() { return _preferences; }
+    QByteArray uploadedPicture() const { return _uploadedPicture; }
     int missedCallCount() const;
     int unreadMessageCount() const;
     int voicemailCount() const;
@@ -78,6 +86,7 @@ private:
         QJsonObject record;  // DirectorySummary members without RecordCount
         QString kind;        // "company", "favourites" or "personal"
         QStringList items;   // colleague ids (company, favourites) or record ids (favourites)
+        QJsonArray entries;  // the entries themselves ("generated")
     };
     struct Conversation {
         QJsonObject record;  // ID, OtherUserID, OtherUserName
@@ -119,7 +128,9 @@ private:
     QList<Directory> _directories;
     QList<QJsonObject> _colleagues;
     QList<QJsonObject> _records;
+    QHash<QString, QJsonObject> _generated;  // the generated directories' entries by ID
     QList<QJsonObject> _history;
+    mutable QList<qsizetype> _historyOrder;  // _history newest first, while it is unchanged
     QList<Conversation> _conversations;
     QJsonArray _voicemails;
     double _lastSeenRecId = 0;
