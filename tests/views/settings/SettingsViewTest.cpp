@@ -311,14 +311,17 @@ TEST_F(SettingsViewTest, TheWipeLeavesNothingOfTheUserInStorageOrInTheProcessAnd
     WCF::Instance().CreateSession();
     advance(200);
     EXPECT_EQ(server.sessionsCreated(), sessions) << "no request can be made as the old user";
-    // Nothing stays in private storage but the lines logged since, which name nobody.
+    // Nothing stays in private storage: what is there now was written since (the log's new lines,
+    // the emptied application store) and names nobody.
     for (const QString& file : filesIn(platform::Storage::privateDir())) {
-        EXPECT_TRUE(QFileInfo(file).fileName().startsWith(QStringLiteral("eventLog"))) << file.toStdString();
+        const QString name = QFileInfo(file).fileName();
+        EXPECT_TRUE(name.startsWith(QStringLiteral("eventLog")) || name == QStringLiteral("ApplicationStore.dat")) << file.toStdString();
         QFile f(file);
         ASSERT_TRUE(f.open(QIODevice::ReadOnly));
         const QByteArray lines = f.readAll();
         EXPECT_FALSE(lines.contains(userId.toUtf8())) << file.toStdString();
         EXPECT_FALSE(lines.contains("Alex Example")) << file.toStdString();
+        EXPECT_FALSE(lines.contains("someone")) << file.toStdString();
     }
 
     // The next start is a fresh installation's: the agreement.
