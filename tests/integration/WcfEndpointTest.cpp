@@ -1,4 +1,5 @@
 #include "WcfFixture.h"
+#include "support/PictureFiles.h"
 
 #include <QJsonDocument>
 #include <functional>
@@ -57,6 +58,7 @@ class WcfEndpointTest : public WcfFixture {};
 TEST_F(WcfEndpointTest, EachFamilySendsItsExactAddressAndBody) {
     openSession();
     const QString u = wcf().UserID();
+    const QByteArray photo = support::pictures::encoded(support::pictures::blocks(16, 16, 8));
     struct Case {
         const char* name;
         std::function<WCF::Token()> call;
@@ -82,8 +84,9 @@ TEST_F(WcfEndpointTest, EachFamilySendsItsExactAddressAndBody) {
          "GET", "user/" + u + "?expand=Directories%2CPresence%2CPresenceProfiles%2CPresenceProfiles.PresenceDetailState%2CNumbers", {}},
         {"GetUser without expand", [u] { return wcf().GetUser(u); }, "GET", "user/" + u + "?expand=", {}},
         {"GetUserPreferences", [u] { return wcf().GetUserPreferences(u); }, "GET", "user/" + u + "/preferences", {}},
-        {"SetUserProfileImage", [u] { return wcf().SetUserProfileImage(u, QByteArray("\x89PNG", 4)); }, "PUT", "profileimage",
-         QByteArray("\x89PNG", 4), "application/octet-stream"},
+        // A photo the simulated server takes: a small JPEG without metadata.
+        {"SetUserProfileImage", [u, photo] { return wcf().SetUserProfileImage(u, photo); }, "PUT", "profileimage", photo,
+         "application/octet-stream"},
         // Presence profiles and do-not-disturb messages.
         {"SetPresenceProfile with only an id", [] { return wcf().SetPresenceProfile(QStringLiteral("p-1")); }, "PUT",
          "user/" + u + "/presenceprofile?profileID=p-1&additionalInfo=&dndMessage=&forwardDest=", {}},

@@ -69,19 +69,10 @@ void Notifications::load() {
 }
 
 void Notifications::onPreferences(const QString& reply) {
-    if (reply.isEmpty()) {
-        // Nothing to edit: saving a blank record would wipe the user's preferences on the server.
-        LogHelper::error(QStringLiteral("Notifications.onPreferences: the server sent no preferences"));
-        return;
-    }
-    try {
-        std::unique_ptr<UserPreferences> read(UserPreferences::FromJSON(reply));
-        delete _profile;
-        _profile = read.release();
-    } catch (const std::exception& e) {
-        LogHelper::error(QStringLiteral("Notifications.onPreferences: exception - {0}"), e.what());
-        return;
-    }
+    UserPreferences* read = SettingsControls::readPreferences(reply, "Notifications.onPreferences");
+    if (!read) return;  // nothing to edit, so nothing can be saved
+    delete _profile;
+    _profile = read;
     showSwitches();
     _changeTracker = std::make_unique<ChangeTracker>(_viewData);
 }

@@ -197,18 +197,10 @@ void Profile::requestPreferences() {
 }
 
 void Profile::onPreferences(const QString& reply) {
-    if (reply.isEmpty()) {
-        // Nothing to edit: saving a blank record would wipe the user's preferences and outside
-        // numbers on the server.
-        LogHelper::error(QStringLiteral("Profile.onPreferences: the server sent no preferences"));
-        return;
-    }
-    try {
-        _viewData->setProfile(UserPreferences::FromJSON(reply));
-    } catch (const std::exception& e) {
-        LogHelper::error(QStringLiteral("Profile.onPreferences: exception - {0}"), e.what());
-        return;
-    }
+    // Nothing to edit, so nothing can be saved over the user's preferences and outside numbers.
+    UserPreferences* read = SettingsControls::readPreferences(reply, "Profile.onPreferences");
+    if (!read) return;
+    _viewData->setProfile(read);
     showRows();
     rebuildOutsideNumbers();
     showCurrentPhoto();

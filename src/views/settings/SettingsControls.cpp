@@ -1,7 +1,10 @@
 #include "views/settings/SettingsControls.h"
 
+#include "UserPreferences.h"
 #include "components/ConfigItem.h"
 #include "components/ConfigItemMode.h"
+#include "logging/LogHelper.h"
+#include "platform/json/JsonReader.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/ResourceManager.h"
@@ -70,4 +73,14 @@ void SettingsControls::respond(const WCF::Token& token, QObject* owner, std::fun
                          [alive, onFault = std::move(onFault)](const platform::net::FaultEvent& e) {
                              if (alive) onFault(e);
                          }});
+}
+
+UserPreferences* SettingsControls::readPreferences(const QString& reply, const char* who) {
+    try {
+        if (!reply.isEmpty() && platform::json::JsonReader::parse(reply).isObject()) return UserPreferences::FromJSON(reply);
+        LogHelper::error(QStringLiteral("{0}: the server sent no preferences record"), QString::fromLatin1(who));
+    } catch (const std::exception& e) {
+        LogHelper::error(QStringLiteral("{0}: the preferences reply cannot be read - {1}"), QString::fromLatin1(who), e.what());
+    }
+    return nullptr;
 }

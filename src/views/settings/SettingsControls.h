@@ -7,6 +7,7 @@
 #include <functional>
 
 class ConfigItem;
+class UserPreferences;
 
 namespace platform {
 class Button;
@@ -33,6 +34,11 @@ public:
     using RecordOf = std::function<QObject*()>;
     static void bind(ConfigItem* row, const char* member, RecordOf record);
     static void show(ConfigItem* row, const char* member, const QObject* record);
+
+    // The server-side preferences read from a reply (owned by the caller), or null for a reply
+    // that holds no record: empty, not JSON, or JSON of another shape. Saving what such a reply
+    // gave would overwrite the user's record on the server with a blank one.
+    static UserPreferences* readPreferences(const QString& reply, const char* who);
 
     // Attaches handlers to a request's token that run only while owner exists; no token (nothing
     // was sent) attaches nothing.

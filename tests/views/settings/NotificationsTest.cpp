@@ -83,22 +83,27 @@ TEST_F(NotificationsTest, SaveBeforeTheReplyOrAfterAnEmptyOneSendsNothing) {
     main->PopViewFromActiveTab();
     settle();
 
-    // An empty reply: nothing was read, so nothing can be saved over the server's record.
-    server.enqueue(preferencesPath(), FakeReply::json(QByteArray()));
-    view = openAsTheHubDoes<Notifications>();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitUntil([this] { return requestsTo(QStringLiteral("GET"), preferencesPath()) == 2; }));
-    linger();
-    view->cfgChat()->setIsChecked(true);
-    click(view->btnSave());
-    linger();
-    EXPECT_FALSE(view->isLoaded());
+    // An empty reply, or one that holds no record: nothing was read, so nothing can be saved
+    // over the server's record.
+    int gets = 1;
+    for (const FakeReply& reply : {FakeReply::json(QByteArray()), FakeReply::json("not json"), FakeReply::json("42")}) {
+        server.enqueue(preferencesPath(), reply);
+        view = openAsTheHubDoes<Notifications>();
+        ASSERT_NE(view, nullptr);
+        ++gets;
+        ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("GET"), preferencesPath()) == gets; }));
+        linger();
+        view->cfgChat()->setIsChecked(true);
+        click(view->btnSave());
+        linger();
+        EXPECT_FALSE(view->isLoaded());
+        click(view->btnBack());
+        settle();
+        EXPECT_EQ(openPopup<UnsavedDataPopup>(), nullptr);
+        EXPECT_FALSE(activeIs<Notifications>());
+    }
     EXPECT_EQ(requestsTo(QStringLiteral("PUT"), preferencesPath()), 0);
     EXPECT_EQ(server.company().preferences(), seeded);
-    click(view->btnBack());
-    settle();
-    EXPECT_EQ(openPopup<UnsavedDataPopup>(), nullptr);
-    EXPECT_FALSE(activeIs<Notifications>());
 }
 
 TEST_F(NotificationsTest, AFailedSaveStaysOpenAndTheNextSaveGoesThrough) {

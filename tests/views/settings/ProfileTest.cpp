@@ -206,7 +206,8 @@ TEST_F(ProfileTest, SaveBeforeTheReplyOrAfterAnEmptyOneOrAFailedOneSendsNothing)
     main->PopViewFromActiveTab();
     settle();
 
-    for (const FakeReply& reply : {FakeReply::json(QByteArray()), FakeReply::withStatus(500)}) {
+    for (const FakeReply& reply : {FakeReply::json(QByteArray()), FakeReply::json("<html>busy</html>"),
+                                   FakeReply::json(R"(["ExternalDDI"])"), FakeReply::withStatus(500)}) {
         server.enqueue(preferencesPath(), reply);
         const int before = requestsTo(QStringLiteral("GET"), preferencesPath());
         view = openAsTheHubDoes<Profile>(true);
