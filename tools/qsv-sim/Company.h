@@ -1,5 +1,6 @@
 #pragma once
 
+#include "LogUpload.h"
 #include "RecordedRequest.h"
 #include "Reply.h"
 #include "SessionSettings.h"
@@ -54,6 +55,9 @@ public:
     int newVoicemail();  // the mailbox's new count
     bool setOwnPresence(const QString& profileId, const QString& info);
     bool setColleagueStatus(const QString& colleagueId, int status, const QString& presenceName);
+
+    // The diagnostics uploads taken (refused ones are not kept).
+    const LogUpload& logUpload() const { return _logUpload; }
 
     // State as the client would read it back, for tests and the push timeline.
     QJsonObject userRecord() const;
@@ -120,6 +124,7 @@ private:
     std::optional<int> _seedMissed;
     std::optional<int> _seedUnread;
     QByteArray _uploadedPicture;
+    LogUpload _logUpload;
     QByteArray _fixedPicture;
     QByteArray _pushRegistration;
     int _nextId = 1;
