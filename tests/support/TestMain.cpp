@@ -4,6 +4,13 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+// The leak checker's list of what the system libraries keep for the life of the process, also
+// when a test runs without the environment that names it (ctest hands a test only the first
+// variable of the list the test binaries are registered with).
+extern "C" const char* __lsan_default_options() {
+    return "suppressions=" DORVIA_SOURCE_DIR_FALLBACK "/tests/support/lsan.supp:print_suppressions=0";
+}
+
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     ::testing::InitGoogleMock(&argc, argv);

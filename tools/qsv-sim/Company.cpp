@@ -686,7 +686,8 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
         _pushRegistration = r.body;
         return Reply::json("true");
     }
-    if (op == QLatin1String("RefreshBadgeNotification") || op == QLatin1String("SendLogFile")) return empty();
+    if (op == QLatin1String("RefreshBadgeNotification")) return empty();
+    if (op == QLatin1String("SendLogFile")) return _logUpload.take(r.body);
     if (op == QLatin1String("SetMobileDiagnostics")) {
         _user.insert(QStringLiteral("DiagnosticsEnabled"), r.queryValue(QStringLiteral("enabled")) == QLatin1String("true"));
         return empty();

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "AppliedPresence.h"
+#include "LogUpload.h"
 #include "RecordedRequest.h"
 #include "Reply.h"
 #include "SessionSettings.h"
@@ -65,6 +66,9 @@ public:
     bool setColleagueStatus(const QString& colleagueId, int status, const QString& presenceName);
     // Adds (or replaces) a read-only directory of count generated entries, for scrolling and benches.
     void addGeneratedDirectory(const QString& id, const QString& name, int count);
+
+    // The diagnostics uploads taken (refused ones are not kept).
+    const LogUpload& logUpload() const { return _logUpload; }
 
     // State as the client would read it back, for tests and the push timeline.
     QJsonObject userRecord() const;
@@ -140,6 +144,7 @@ private:
     std::optional<int> _seedMissed;
     std::optional<int> _seedUnread;
     QByteArray _uploadedPicture;
+    LogUpload _logUpload;
     QByteArray _fixedPicture;
     QByteArray _pushRegistration;
     int _nextId = 1;

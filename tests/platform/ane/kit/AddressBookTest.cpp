@@ -14,7 +14,8 @@ using platform::ane::kit::AddressBookEvent;
 
 namespace {
 
-struct Heard {
+// What the book reported; the listeners go with it.
+struct Heard : QObject {
     QStringList types;
     QString error;
     int status = -1;
@@ -26,10 +27,10 @@ struct Heard {
             book.addEventListener(type, [this](platform::Event& e) {
                 const auto& a = static_cast<const AddressBookEvent&>(e);
                 types << a.type();
-                error = a.error;
-                status = a.status;
-                entries = a.entries;
-            });
+                if (a.type() == AddressBookEvent::LIST_ERROR) error = a.error;
+                if (a.type() == AddressBookEvent::AUTHORISATION_CHANGED) status = a.status;
+                if (a.type() == AddressBookEvent::LIST_RESULT) entries = a.entries;
+            }, this);
         }
     }
 };
@@ -58,7 +59,6 @@ TEST(AddressBookNone, IsNotSupportedAndAnswersEveryRequestWithARefusalOnALaterTu
     });
     platform::Clock::settle();
     EXPECT_EQ(why, QStringLiteral("not supported on the device"));
-    none.removeEventListeners(AddressBookEvent::LIST_RESULT, nullptr);
 }
 
 TEST(AddressBookFake, GrantsOnRequestListsWithoutPicturesAndReadsOneWithIt) {
