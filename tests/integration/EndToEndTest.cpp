@@ -14,6 +14,7 @@
 #include "platform/storage/ApplicationStore.h"
 #include "platform/ui/Label.h"
 #include "support/FakeQsvServer.h"
+#include "support/IdleMeter.h"
 #include "utility/Utility.h"
 #include "views/ErrorNotification.h"
 #include "views/HomepageView.h"
@@ -118,6 +119,13 @@ TEST_F(EndToEndTest, StartsThroughTheSessionToTheDemoUsersHomepage) {
     ASSERT_NE(User::CurrentUser(), nullptr);
     EXPECT_EQ(User::CurrentUser()->PresenceProfiles().size(), 5);
     EXPECT_TRUE(errorLines().isEmpty()) << errorLines().join('\n').toStdString();
+    // The log is for a support engineer: no dumps of the widget tree from the navigation.
+    main->tabbedNavigator()->setSelectedIndex(Main::TAB_CONTACTS);
+    main->tabbedNavigator()->setSelectedIndex(Main::TAB_HOMEPAGE);
+    settle();
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral(" width=\\d+ height=\\d+"))).isEmpty())
+        << lines.join('\n').toStdString();
 }
 
 TEST_F(EndToEndTest, WhenThePrimaryHostGoesAwayTheClientFollowsTheRemoteHost) {
@@ -187,6 +195,32 @@ TEST_F(EndToEndTest, ARestartOnTheSameStorageFindsItsSettingsUserAndSessionIds) 
     EXPECT_NE(WCF::Instance().SessionID(), firstSession);
     EXPECT_EQ(simCount(QStringLiteral("sessions")), 2);
     EXPECT_TRUE(waitUntil([&] { return shownName() == kDemoUser; }));
+}
+
+TEST_F(EndToEndTest, AtRestOnEveryTabTheDialPadAndTheCallScreenTheClientSleeps) {
+    startMain();
+    ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser; })) << shownName().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return main->tabChat()->Badge() == 3; }));
+    platform::ViewNavigator::setTransitionsEnabled(false);
+    struct Screen {
+        QString name;
+        std::function<void()> open;
+    };
+    QList<Screen> screens;
+    const QStringList tabNames{"homepage", "contacts", "history", "chat", "voicemail", "call", "startup"};
+    for (int i = 0; i < tabNames.size(); ++i)
+        screens.append({tabNames[i], [this, i] { main->tabbedNavigator()->setSelectedIndex(i); }});
+    screens.append({QStringLiteral("dial pad"), [this] { main->showDialerView(QVariant(), main->tabHomepage()); }});
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name.toStdString());
+        screen.open();
+        // What opening the screen sets off (requests, first paints, badge refreshes) is over.
+        support::IdleMeter::cpuShareAtRest(1000);
+        // A busy loop takes the whole of the time; a screen at rest takes next to none.
+        const double share = support::IdleMeter::cpuShareAtRest(3000);
+        EXPECT_LT(share, 0.15) << "CPU share at rest " << share;
+    }
+    platform::ViewNavigator::setTransitionsEnabled(true);
 }
 
 } // namespace
