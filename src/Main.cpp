@@ -31,6 +31,7 @@
 #include "platform/ui/StyleManager.h"
 #include "platform/ui/TabbedViewNavigator.h"
 #include "platform/ui/View.h"
+#include "components/AppIcon.h"
 #include "skins/Skins.h"
 #include "skins/TabbedViewNavigatorTabBarSkin.h"
 #include "platform/storage/TypeRegistry.h"
@@ -133,6 +134,7 @@ Main::Main() {
     _persistenceManager = std::make_unique<platform::ApplicationStore>();
 
     _stage = new platform::Stage;
+    _stage->setWindowIcon(AppIcon::icon());
     _stage->setObjectName(QStringLiteral("MainWindow"));
     _stage->setFixedSize(platform::DesignMetrics::phoneSize());
     _stage->setStyle(QStringLiteral("backgroundColor"), QColor(QRgb(BACKGROUND_COLOR)));
@@ -320,7 +322,6 @@ void Main::onTabIndexChanging(platform::Event& event) {
 void Main::onTabIndexChanged(platform::Event&) {
     try {
         auto* tab = qobject_cast<NotificationViewNavigator*>(_tabbedNavigator->selectedNavigator());
-        traceDisplayList(tab, QStringLiteral("Main.onTabIndexChanged"), QStringLiteral(" "), 3);
         if (_skipViewPopOnTabChange) {
             _skipViewPopOnTabChange = false;
         } else if (tab) {
@@ -393,7 +394,6 @@ void Main::LoadView(const ViewClass& view, const QVariant& data, int transitionT
             return;
         }
         tab->pushView(view, data, QVariant(), platform::ViewTransition::forPush(transitionType));
-        traceDisplayList(tab, QStringLiteral("Main.LoadView"), QStringLiteral(" "), 3);
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("Main.LoadView: exception - {0}-{1}"), e.what(), "");
     }
@@ -411,7 +411,6 @@ void Main::popTab(NotificationViewNavigator* tab, int transitionType, const QStr
     platform::callLater(this, [this, popped, who] {
         if (!popped) return;
         LogHelper::info(QStringLiteral("{0}: returned {1}"), who, toJson(popped->poppedViewReturnedObject().object));
-        traceDisplayList(popped, who, QStringLiteral(" "), 3);
     });
 }
 
@@ -482,8 +481,10 @@ void Main::traceDisplayList(QWidget* container, const QString& label, const QStr
             if (!w) continue;
             QString type = QString::fromLatin1(w->metaObject()->className());
             type = type.mid(type.lastIndexOf(QLatin1Char(':')) + 1);
-            LogHelper::info(QStringLiteral("{0}{1}{2} name={3} x={4} y={5} width={6} height={7}"), label, prefix, type,
-                            w->objectName(), w->x(), w->y(), w->width(), w->height());
+            // A developer's view of the tree, never the support log's business: widgets before
+            // their layout pass give sizes that mean nothing to anyone reading it.
+            LogHelper::debug(QStringLiteral("{0} name={1} x={2} y={3} width={4} height={5}"), label + prefix + type,
+                             w->objectName(), w->x(), w->y(), w->width(), w->height());
             const bool container = std::any_of(w->children().cbegin(), w->children().cend(),
                                                [](const QObject* o) { return o->isWidgetType(); });
             if (container && depth > 0) traceDisplayList(w, label, prefix + QStringLiteral("  "), depth - 1);

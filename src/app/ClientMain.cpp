@@ -16,6 +16,7 @@
 #include <QFileInfo>
 #include <QTimer>
 #include <QWidget>
+#include <QWindow>
 #include <cstdio>
 #include <exception>
 #include <stdexcept>
@@ -81,7 +82,13 @@ extern "C" Q_DECL_EXPORT int dorvia_client_main(ClientLaunch* launch) {
         // client's window is up.
         if (launchWindow && shell.window()) shell.window()->move(launchWindow->pos());
         shell.start(QApplication::arguments());
-        if (launchWindow) platform::callLater(&app, [launchWindow] { launchWindow->hide(); });
+        if (launchWindow)
+            platform::callLater(&app, [launchWindow] {
+                launchWindow->hide();
+                // Hidden is not gone: its window would stay on the display, unmapped, for the
+                // whole run. The widget itself lives on in the launcher.
+                if (QWindow* native = launchWindow->windowHandle()) native->destroy();
+            });
 
         if (parser.isSet(quitAfter)) {
             const int ms = parser.value(quitAfter).toInt();

@@ -100,8 +100,10 @@ void Telephony::MakeCall(const QString& numberToDial, ContactSummary* displayCon
 
         const bool emergency = emergencyNumbers().contains(numberToDial);
         if (emergency) dialMode = DiallingModes::LocalDevice;
-        LogHelper::info(QStringLiteral("Telephony.MakeCall: {0} mode {1}{2}"), ContactNumber::loggable(numberToDial),
-                        dialMode, emergency ? QStringLiteral(" (emergency)") : QString());
+        if (emergency)
+            LogHelper::info(QStringLiteral("Telephony.MakeCall: {0} mode {1} (emergency)"), ContactNumber::loggable(numberToDial), dialMode);
+        else
+            LogHelper::info(QStringLiteral("Telephony.MakeCall: {0} mode {1}"), ContactNumber::loggable(numberToDial), dialMode);
 
         switch (dialMode) {
         case DiallingModes::Linkaro: {

@@ -72,7 +72,11 @@ TrustCertificatePrompt::TrustCertificatePrompt(QWidget* parent)
     _rows->installEventFilter(this);
     _buttonRow->installEventFilter(this);
     _btnDefault->addEventListener(platform::MouseEvent::CLICK, [this](platform::Event&) { confirm(); }, this);
-    addEventListener(platform::PopUpEvent::CLOSE, [this](platform::Event&) { finished(); }, this);
+    addEventListener(platform::PopUpEvent::CLOSE, [this](platform::Event&) {
+        // Closed without trust (Cancel, a tap outside): the screen says why nothing happened.
+        if (!_trusted && !_finished) WCF::RaiseError(text("TrustCertificateMessage"));
+        finished();
+    }, this);
 }
 
 TrustCertificatePrompt::~TrustCertificatePrompt() { finished(); }
@@ -125,6 +129,7 @@ void TrustCertificatePrompt::confirm() {
     } catch (const std::exception& ex) {
         LogHelper::error(QStringLiteral("TrustCertificatePrompt.confirm: {0}"), QString::fromUtf8(ex.what()));
     }
+    _trusted = true;
     close();
     platform::View* view = AppShell::current() ? AppShell::current()->activeView() : nullptr;
     if (!view) return;

@@ -62,4 +62,5 @@ private:
     QList<platform::Label*> _captions;
     QWidget* _buttonRow;
     bool _finished = false;
+    bool _trusted = false;
 };

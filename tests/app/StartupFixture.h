@@ -21,7 +21,9 @@
 #include "views/NotificationViewNavigator.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <memory>
@@ -124,6 +126,15 @@ protected:
         for (const QString& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts))
             out << QString(line).remove(stamp);
         return out;
+    }
+    // The window as it is now, in build/screens for a person to look at.
+    void saveScreen(const QString& name) {
+        settle();
+        const QString dir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screens")).absolutePath();
+        QDir().mkpath(dir);
+        const QImage shot = main->window()->grab().toImage();
+        ASSERT_FALSE(shot.isNull());
+        ASSERT_TRUE(shot.save(dir + QLatin1Char('/') + name));
     }
     static QStringList errorLines() { return logLines().filter(QStringLiteral("[ERROR]")); }
     static int countLines(const QString& text) { return static_cast<int>(logLines().filter(text).size()); }

@@ -1,9 +1,10 @@
-// The server's date texts: only "/Date(" ASCII digits, an optional offset of a sign and four ASCII
-// digits, and ")/" make a date (the enclosing marks are not looked at), and a date read is the
-// count of milliseconds the digits spell.
+// The server's date texts: "/Date(", a count of ASCII digits, then anything from the first sign on
+// (the zone offset, never read), and ")/" make a date (the enclosing marks are not looked at), and
+// a date read is the count of milliseconds the digits spell.
 #include "util/Helpers.h"
 
 #include <QDateTime>
+#include <QRegularExpression>
 #include <QString>
 #include <cstdint>
 #include <cstdio>
@@ -17,16 +18,19 @@ bool asciiDigit(QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9')
 qint64 expected(const QString& text) {
     if (text.size() < 8) return -1;
     const QString inner = text.mid(6, text.size() - 8);
-    qsizetype digits = 0;
-    while (digits < inner.size() && asciiDigit(inner[digits])) ++digits;
-    if (digits == 0 || digits > 16) return -1;
-    const QString rest = inner.mid(digits);
-    if (!rest.isEmpty()) {
-        if (rest.size() != 5 || (rest[0] != QLatin1Char('+') && rest[0] != QLatin1Char('-'))) return -1;
-        for (qsizetype i = 1; i < 5; ++i)
-            if (!asciiDigit(rest[i])) return -1;
-    }
-    const qint64 ms = inner.left(digits).toLongLong();
+    const qsizetype sign = [&] {
+        for (qsizetype i = 0; i < inner.size(); ++i)
+            if (inner[i] == QLatin1Char('+') || inner[i] == QLatin1Char('-')) return i;
+        return inner.size();
+    }();
+    const QString count = inner.left(sign);
+    if (count.isEmpty()) return -1;
+    for (QChar c : count)
+        if (!asciiDigit(c)) return -1;
+    // Leading zeros aside, a date's count has at most 16 digits.
+    const QString significant = QString(count).remove(QRegularExpression(QStringLiteral("^0+")));
+    if (significant.size() > 16) return -1;
+    const qint64 ms = significant.toLongLong();
     return ms == 0 || ms > 8640000000000000LL ? -1 : ms;
 }
 

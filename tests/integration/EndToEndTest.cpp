@@ -14,6 +14,7 @@
 #include "platform/storage/ApplicationStore.h"
 #include "platform/ui/Label.h"
 #include "support/FakeQsvServer.h"
+#include "support/IdleMeter.h"
 #include "utility/Utility.h"
 #include "views/ErrorNotification.h"
 #include "components/CollapsingLabel.h"
@@ -27,9 +28,9 @@
 #include "views/ChatConversationView.h"
 #include "views/ConnectionHooks.h"
 #include "components/ConfigItem.h"
+#include "dto/ContactRecord.h"
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/Label.h"
-#include "dto/ContactRecord.h"
 #include "dto/ContactSummary.h"
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/Button.h"
@@ -43,7 +44,6 @@
 
 #include <QLineEdit>
 #include "components/PullDownContainer.h"
-#include "dto/ContactRecord.h"
 #include "dto/ContactSummary.h"
 #include "dto/presence/PresenceProfile.h"
 #include "platform/ui/ArrayCollection.h"
@@ -152,6 +152,13 @@ TEST_F(EndToEndTest, StartsThroughTheSessionToTheDemoUsersHomepage) {
     ASSERT_NE(User::CurrentUser(), nullptr);
     EXPECT_EQ(User::CurrentUser()->PresenceProfiles().size(), 6);
     EXPECT_TRUE(errorLines().isEmpty()) << errorLines().join('\n').toStdString();
+    // The log is for a support engineer: no dumps of the widget tree from the navigation.
+    main->tabbedNavigator()->setSelectedIndex(Main::TAB_CONTACTS);
+    main->tabbedNavigator()->setSelectedIndex(Main::TAB_HOMEPAGE);
+    settle();
+    const QStringList lines = logLines();
+    EXPECT_TRUE(lines.filter(QRegularExpression(QStringLiteral(" width=\\d+ height=\\d+"))).isEmpty())
+        << lines.join('\n').toStdString();
 }
 
 TEST_F(EndToEndTest, WhenThePrimaryHostGoesAwayTheClientFollowsTheRemoteHost) {
@@ -353,6 +360,32 @@ TEST_F(EndToEndTest, APersonalContactIsAddedFoundMadeAFavouriteAndDeleted) {
     typeInto(search->txtSearch(), QStringLiteral("quayside"));
     ASSERT_TRUE(waitUntil([&] { return search->lblSearchMessage()->text() ==
                                        platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("NoResults")); }));
+}
+
+TEST_F(EndToEndTest, AtRestOnEveryTabTheDialPadAndTheCallScreenTheClientSleeps) {
+    startMain();
+    ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser; })) << shownName().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return main->tabChat()->Badge() == 3; }));
+    platform::ViewNavigator::setTransitionsEnabled(false);
+    struct Screen {
+        QString name;
+        std::function<void()> open;
+    };
+    QList<Screen> screens;
+    const QStringList tabNames{"homepage", "contacts", "history", "chat", "voicemail", "call", "startup"};
+    for (int i = 0; i < tabNames.size(); ++i)
+        screens.append({tabNames[i], [this, i] { main->tabbedNavigator()->setSelectedIndex(i); }});
+    screens.append({QStringLiteral("dial pad"), [this] { main->showDialerView(QVariant(), main->tabHomepage()); }});
+    for (const Screen& screen : screens) {
+        SCOPED_TRACE(screen.name.toStdString());
+        screen.open();
+        // What opening the screen sets off (requests, first paints, badge refreshes) is over.
+        support::IdleMeter::cpuShareAtRest(1000);
+        // A busy loop takes the whole of the time; a screen at rest takes next to none.
+        const double share = support::IdleMeter::cpuShareAtRest(3000);
+        EXPECT_LT(share, 0.15) << "CPU share at rest " << share;
+    }
+    platform::ViewNavigator::setTransitionsEnabled(true);
 }
 
 } // namespace

@@ -14,9 +14,11 @@
 #include "platform/runtime/PlatformProfile.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/ButtonBar.h"
+#include "platform/ui/ButtonBarButton.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MouseEvent.h"
 #include "support/FakeQsvServer.h"
+#include "support/IdleMeter.h"
 #include "utility/Utility.h"
 #include "views/ConnectionHooks.h"
 #include "views/ErrorNotification.h"
@@ -29,6 +31,10 @@
 #include <QDir>
 #include <QImage>
 #include <QLineEdit>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QTemporaryDir>
+#include <QThread>
 #include <QTest>
 
 namespace {
@@ -39,11 +45,44 @@ QString text(const char* key) {
     return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
 }
 
-void tap(platform::UIComponent* c) { c->dispatchEvent(platform::MouseEvent(platform::MouseEvent::CLICK, QPoint(), nullptr)); }
+// On a real display (the xcb platform) input goes through the X server, as a user's mouse and
+// keyboard give it (XTEST, by xdotool); elsewhere it is handed to the widgets directly.
+bool onRealDisplay() { return QGuiApplication::platformName() == QLatin1String("xcb"); }
+
+bool xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    // The window answers what the server sends it while the tool waits for that.
+    support::FakeQsvServer::waitUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
+    if (tool.state() != QProcess::NotRunning) tool.kill();
+    // What the input set off reaches the widgets.
+    support::FakeQsvServer::waitUntil([] { return false; }, 100);
+    return tool.exitStatus() == QProcess::NormalExit && tool.exitCode() == 0;
+}
+
+void press(QWidget* w) {
+    if (onRealDisplay()) {
+        ASSERT_TRUE(w->isVisible());
+        // A second press on the same place soon after the first would make a double click.
+        support::FakeQsvServer::waitUntil([] { return false; }, QApplication::doubleClickInterval() + 100);
+        const QPoint at = w->mapToGlobal(w->rect().center());
+        ASSERT_TRUE(xdotool({QStringLiteral("mousemove"), QString::number(at.x()), QString::number(at.y()), QStringLiteral("click"),
+                             QStringLiteral("1")}));
+        return;
+    }
+    if (auto* c = qobject_cast<platform::UIComponent*>(w)) c->dispatchEvent(platform::MouseEvent(platform::MouseEvent::CLICK, QPoint(), nullptr));
+}
+void tap(platform::UIComponent* c) { press(c); }
 
 // Types into the row's box as a user does: the old text selected and replaced.
 void typeInto(ConfigItem* row, const QString& value) {
     QLineEdit* box = row->textDisplay();
+    if (onRealDisplay()) {
+        press(box);
+        ASSERT_TRUE(xdotool({QStringLiteral("key"), QStringLiteral("ctrl+a"), QStringLiteral("BackSpace")}));
+        ASSERT_TRUE(xdotool({QStringLiteral("type"), QStringLiteral("--delay"), QStringLiteral("20"), value}));
+        return;
+    }
     box->setFocus();
     box->selectAll();
     QTest::keyClick(box, Qt::Key_Backspace);
@@ -112,14 +151,6 @@ protected:
         ASSERT_EQ(view->host(), host);
         ASSERT_EQ(view->password(), password);
         tap(view->btnSave());
-    }
-    void saveScreen(const QString& name) {
-        settle();
-        const QString dir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screens")).absolutePath();
-        QDir().mkpath(dir);
-        const QImage shot = main->window()->grab().toImage();
-        ASSERT_FALSE(shot.isNull());
-        ASSERT_TRUE(shot.save(dir + QLatin1Char('/') + name));
     }
     void restartClient() {
         main.reset();
@@ -195,6 +226,152 @@ TEST_F(FirstRunEndToEndTest, AnUnreachableHostOrAWrongPasswordShowsItsTextAndSta
     enter(QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo"));
     ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser; })) << shownName().toStdString();
     EXPECT_EQ(main->tabHomepage()->length(), 1);
+}
+
+TEST_F(FirstRunEndToEndTest, AWrongPasswordAfterTheTrustPromptBringsTheScreenBackWithItsTextAndTheEntries) {
+    startMain();
+    acceptAgreement();
+    // Cancelled, the prompt leaves the screen saying why nothing happened.
+    enter(QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("not-the-password"));
+    ASSERT_TRUE(waitUntil([] { return openPrompt() != nullptr; }));
+    waitUntil([] { return false; }, 300);
+    tap(openPrompt()->lblCancel());
+    ASSERT_TRUE(waitUntil([&] { return stripText() == text("TrustCertificateMessage"); })) << stripText().toStdString();
+    ASSERT_NE(activeAs<InitialConnectionSettingsView>(), nullptr);
+
+    enter(QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("not-the-password"));
+    ASSERT_TRUE(waitUntil([] { return openPrompt() != nullptr; }));
+    waitUntil([] { return false; }, 300);
+    tap(openPrompt()->lblConfirm());
+    ASSERT_TRUE(waitUntil([&] { return stripText() == text("AuthorisationError"); })) << stripText().toStdString();
+    auto* view = activeAs<InitialConnectionSettingsView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(view->username(), QStringLiteral("demo"));
+    EXPECT_EQ(view->password(), QStringLiteral("not-the-password"));
+    EXPECT_FALSE(main->tabbedNavigator()->tabBar()->isVisible());
+    waitUntil([] { return false; }, 500);
+    saveScreen(QStringLiteral("first_run_refused_after_trust.png"));
+
+    // The user puts the password right on the same screen; the certificate is trusted already.
+    enter(QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo"));
+    ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser; })) << shownName().toStdString();
+    EXPECT_EQ(openPrompt(), nullptr);
+    EXPECT_EQ(main->tabHomepage()->length(), 1);
+}
+
+// Run under the X server that RealDisplay.TheFirstRunEveryTabAndRestInAWindowOfXvfb starts.
+TEST_F(FirstRunEndToEndTest, InARealWindowTheUsersInputWalksTheFirstRunAndEveryTabThenRests) {
+    if (!onRealDisplay()) GTEST_SKIP() << "needs the xcb platform; RealDisplay.* runs it under Xvfb";
+    int voicemailPrompts = 0;
+    startMain();
+    main->neighbours().promptCallVoicemail = [&] { ++voicemailPrompts; };
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(main->window()));
+    acceptAgreement();
+    enter(QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo"));
+    ASSERT_TRUE(waitUntil([] { return openPrompt() != nullptr; }));
+    waitUntil([] { return false; }, 300);  // the prompt's opening is over
+    press(openPrompt()->lblConfirm());
+    ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser; })) << shownName().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return main->tabChat()->Badge() == 3; }));
+
+    // Every tab the user can pick, by its button; then the client sleeps.
+    platform::ButtonBar* bar = main->tabbedNavigator()->tabBar();
+    for (int tab : {Main::TAB_CONTACTS, Main::TAB_HISTORY, Main::TAB_CHAT, Main::TAB_VOICEMAIL, Main::TAB_HOMEPAGE}) {
+        SCOPED_TRACE(tab);
+        press(bar->buttonAt(tab));
+        if (tab == Main::TAB_VOICEMAIL)
+            EXPECT_TRUE(waitUntil([&] { return voicemailPrompts == 1; }));
+        else
+            EXPECT_TRUE(waitUntil([&] { return selected() == tab; }));
+        support::IdleMeter::cpuShareAtRest(1000);
+        const double share = support::IdleMeter::cpuShareAtRest(3000);
+        EXPECT_LT(share, 0.15) << "CPU share at rest " << share;
+    }
+    saveScreen(QStringLiteral("real_window_homepage.png"));
+}
+
+// The test above in a real window: an X server of its own on a free display, the client on the
+// xcb platform, against the simulator process.
+TEST(RealDisplay, TheFirstRunEveryTabAndRestInAWindowOfXvfb) {
+    QProcess xvfb;
+    // Xvfb picks the first free display number and tells it on the given descriptor.
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("800x1400x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
+    ASSERT_TRUE(xvfb.waitForStarted(10000)) << "Xvfb (scripts/deps installs it)";
+    QByteArray number;
+    for (int i = 0; i < 100 && !number.endsWith('\n'); ++i) {
+        xvfb.waitForReadyRead(100);
+        number += xvfb.readAllStandardOutput();
+    }
+    ASSERT_FALSE(number.trimmed().isEmpty()) << xvfb.readAllStandardError().toStdString();
+    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+
+    QProcess client;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("DORVIA_TEST_REAL_DISPLAY"), QStringLiteral("1"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    client.setProcessEnvironment(env);
+    client.setProcessChannelMode(QProcess::MergedChannels);
+    client.start(QCoreApplication::applicationFilePath(),
+                 {QStringLiteral("--gtest_filter=FirstRunEndToEndTest.InARealWindowTheUsersInputWalksTheFirstRunAndEveryTabThenRests")});
+    ASSERT_TRUE(client.waitForStarted(10000));
+    const bool finished = client.waitForFinished(100000);
+    if (!finished) client.kill();
+    const QString output = QString::fromLocal8Bit(client.readAll());
+
+    // The program itself as a user starts it: one window on the display (the launch image's is
+    // gone, not merely unmapped), with the application's icon.
+    QTemporaryDir data;
+    QProcess program;
+    QProcessEnvironment programEnv = env;
+    programEnv.remove(QStringLiteral("DORVIA_TEST_REAL_DISPLAY"));
+    programEnv.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    programEnv.insert(QStringLiteral("XDG_DATA_HOME"), data.path());
+    programEnv.insert(QStringLiteral("XDG_CONFIG_HOME"), data.path() + QStringLiteral("/config"));
+    programEnv.insert(QStringLiteral("XDG_RUNTIME_DIR"), data.path());
+    programEnv.remove(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"));
+    programEnv.insert(QStringLiteral("ASAN_OPTIONS"), QStringLiteral("detect_leaks=0"));
+    program.setProcessEnvironment(programEnv);
+    program.setProcessChannelMode(QProcess::MergedChannels);
+    program.start(QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../src/dorvia-mobile")).absolutePath(),
+                  {QStringLiteral("--quit-after"), QStringLiteral("8000")});
+    ASSERT_TRUE(program.waitForStarted(10000));
+    auto x11 = [&](const QString& tool, const QStringList& arguments) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.start(tool, arguments);
+        p.waitForFinished(10000);
+        return QString::fromLocal8Bit(p.readAllStandardOutput());
+    };
+    // The launch image, then the client's window in its place.
+    QStringList windows;
+    for (int i = 0; i < 60; ++i) {
+        QThread::msleep(100);
+        if (i < 30) continue;
+        windows = x11(QStringLiteral("xwininfo"), {QStringLiteral("-root"), QStringLiteral("-children")})
+                      .split(QLatin1Char('\n'))
+                      .filter(QStringLiteral("375x667"));
+        if (windows.size() == 1) break;
+    }
+    EXPECT_EQ(windows.size(), 1) << windows.join(QLatin1Char('\n')).toStdString();
+    if (!windows.isEmpty()) {
+        const QString id = windows.first().trimmed().section(QLatin1Char(' '), 0, 0);
+        EXPECT_TRUE(x11(QStringLiteral("xwininfo"), {QStringLiteral("-id"), id}).contains(QStringLiteral("IsViewable")));
+        const QString icon = x11(QStringLiteral("xprop"), {QStringLiteral("-id"), id, QStringLiteral("_NET_WM_ICON")});
+        EXPECT_TRUE(icon.contains(QStringLiteral("_NET_WM_ICON(CARDINAL)"))) << icon.left(200).toStdString();
+    }
+    program.waitForFinished(20000);
+    if (program.state() != QProcess::NotRunning) program.kill();
+
+    xvfb.terminate();
+    if (!xvfb.waitForFinished(5000)) xvfb.kill();
+    ASSERT_TRUE(finished) << output.toStdString();
+    EXPECT_EQ(client.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+    EXPECT_FALSE(output.contains(QStringLiteral("SKIPPED ]"))) << output.toStdString();
 }
 
 } // namespace

@@ -4,11 +4,14 @@
 
 #include "support/FakeQsvServer.h"
 
+#include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QProcess>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -63,6 +66,39 @@ TEST(SimulatorProcessTest, ServesBothHostsAndObeysItsControlLines) {
     EXPECT_TRUE(sim.command(QStringLiteral("nonsense")).startsWith(QStringLiteral("error")));
     // Without a push endpoint the push is only reported on its output.
     EXPECT_TRUE(sim.output().contains("push MissedCall "));
+}
+
+// What the run command gives the user: the simulator in the background with its standard input
+// closed, and its control lines through qsv-sim-ctl.
+TEST(SimulatorProcessTest, ControlLinesReachItThroughItsControlSocketAsWellAsItsInput) {
+    QTemporaryDir dir;
+    const QString control = dir.filePath(QStringLiteral("qsv-sim.ctl"));
+    SimulatorProcess sim;
+    QString error;
+    ASSERT_TRUE(sim.start({QStringLiteral("--control"), control}, &error)) << error.toStdString();
+    QNetworkAccessManager nam;
+    const QString primary = QStringLiteral("https://127.0.0.1:%1/").arg(sim.port());
+    auto ctl = [&](const QStringList& arguments, const QByteArray& input = {}) {
+        QProcess tool;
+        tool.start(QStringLiteral(QSVSIM_CTL_EXECUTABLE), QStringList{QStringLiteral("--socket"), control} + arguments);
+        tool.write(input);
+        tool.closeWriteChannel();
+        support::FakeQsvServer::waitUntil([&] { return tool.state() == QProcess::NotRunning; }, 10000);
+        return QPair<int, QString>(tool.exitCode(), QString::fromUtf8(tool.readAllStandardOutput()));
+    };
+    EXPECT_EQ(ctl({QStringLiteral("down"), QStringLiteral("primary")}), (QPair<int, QString>(0, QStringLiteral("ok\n"))));
+    EXPECT_EQ(get(nam, primary + QStringLiteral("helloworld")).error, QNetworkReply::ConnectionRefusedError);
+    // Lines from its own input, one answer each.
+    const auto lines = ctl({}, "up primary\nevent missed\n");
+    EXPECT_EQ(lines.first, 0);
+    EXPECT_TRUE(lines.second.startsWith(QStringLiteral("ok\nok missed "))) << lines.second.toStdString();
+    EXPECT_EQ(get(nam, primary + QStringLiteral("helloworld")).status, 200);
+    EXPECT_EQ(ctl({QStringLiteral("nonsense")}).first, 1);
+    EXPECT_EQ(QFile::permissions(control) & (QFileDevice::ReadOther | QFileDevice::WriteOther | QFileDevice::ReadGroup), 0);
+
+    // With no simulator there, it says so.
+    sim.stop();
+    EXPECT_EQ(ctl({QStringLiteral("status")}).first, 2);
 }
 
 TEST(SimulatorProcessTest, ABadSeedOrPortStopsItWithTheReason) {

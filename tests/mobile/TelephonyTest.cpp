@@ -169,6 +169,18 @@ TEST_F(TelephonyTest, DialStringsAfterAPauseOrWaitNeverReachTheLog) {
     LogHelper::resetForTesting();
 }
 
+TEST_F(TelephonyTest, TheCallLineNamesTheNumberAndTheModeEachAsItself) {
+    LogHelper::resetForTesting();
+    Telephony::MakeCall(QStringLiteral("8001"), nullptr, DiallingModes::LocalDevice);
+    Telephony::MakeCall(Telephony::emergencyNumbers().first(), nullptr, DiallingModes::LocalDevice);
+    const QString log = logText();
+    EXPECT_TRUE(log.contains(QStringLiteral("Telephony.MakeCall: 8001 mode %1\n").arg(DiallingModes::LocalDevice))) << log.toStdString();
+    EXPECT_TRUE(log.contains(QStringLiteral(" mode %1 (emergency)\n").arg(DiallingModes::LocalDevice))) << log.toStdString();
+    for (const QString& line : log.split(QLatin1Char('\n')).filter(QStringLiteral("Telephony.MakeCall")))
+        EXPECT_FALSE(line.contains(QStringLiteral("null"))) << line.toStdString();
+    LogHelper::resetForTesting();
+}
+
 TEST_F(TelephonyTest, SoftphoneModeNeedsAConnectedReadyHandler) {
     prefs().DiallingMode = DiallingModes::SoftPhone;
     auto* contact = new ContactSummary;

@@ -289,20 +289,51 @@ TEST_F(InitialConnectionSettingsViewTest, TheCertificateLinkOpensTheServersPageF
     EXPECT_EQ(platform::net::UrlOpener::opened().first(), QUrl(QStringLiteral("http://pbx.example.com/certificates?id=WCF")));
 }
 
-TEST_F(InitialConnectionSettingsViewTest, ATrustedCertificateShowsTheHomepageAndTheUserFollowsTheSession) {
+TEST_F(InitialConnectionSettingsViewTest, AfterTheTrustTheScreenWaitsForTheSessionThenTheHomepageAndTheUserFollow) {
     auto* view = open();
     ASSERT_NE(view, nullptr);
     Preferences::GetCurrentPreferences(QStringLiteral("test")).Host = QStringLiteral("127.0.0.1");
     UserCredentials::Current().QsvUsername = QStringLiteral("alex");
     UserCredentials::Current().QsvPassword = QStringLiteral("pw");
+    qsvsim::Fault slow;
+    slow.delayMs = 300;
+    server.setFault(QStringLiteral("CreateSession"), slow);
     // What the trust prompt does before it calls the screen.
     WCF::Instance().initialise();
     WCF::Instance().CreateSession();
     QMetaObject::invokeMethod(view, "OnCertTrusted");
     settle();
-    EXPECT_TRUE(onHomepage());
+    // No session yet: the homepage would have nothing to show.
+    EXPECT_EQ(qobject_cast<InitialConnectionSettingsView*>(active()), view);
+    ASSERT_TRUE(waitUntil([&] { return onHomepage(); }));
     ASSERT_TRUE(waitUntil([&] { return User::CurrentUser() && User::CurrentUser()->FullName() == QStringLiteral("Alex Example"); }));
     EXPECT_EQ(userRequests(), 1);
+}
+
+TEST_F(InitialConnectionSettingsViewTest, ASignInRefusedAfterTheTrustKeepsTheScreenWithItsTextAndTheEntries) {
+    auto* view = open();
+    ASSERT_NE(view, nullptr);
+    type(view->cfgHost(), QStringLiteral("127.0.0.1"));
+    type(view->cfgUsername(), QStringLiteral("alex"));
+    type(view->cfgPassword(), QStringLiteral("not-the-password"));
+    server.enqueue(QStringLiteral("clientsession"), FakeReply::withStatus(401));
+    server.enqueue(QStringLiteral("clientsession"), FakeReply::withStatus(401));
+    click(view->btnSave());
+    // The trust prompt's part: the session asked for again, then the screen told.
+    WCF::Instance().initialise();
+    WCF::Instance().CreateSession();
+    QMetaObject::invokeMethod(view, "OnCertTrusted");
+    ASSERT_TRUE(waitUntil([&] { return stripText() == text("AuthorisationError"); })) << stripText().toStdString();
+    ASSERT_EQ(qobject_cast<InitialConnectionSettingsView*>(active()), view);
+    EXPECT_FALSE(onHomepage());
+    EXPECT_EQ(view->host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(view->username(), QStringLiteral("alex"));
+    EXPECT_EQ(view->password(), QStringLiteral("not-the-password"));
+
+    // Put right, it goes on to the homepage.
+    type(view->cfgPassword(), QStringLiteral("pw"));
+    click(view->btnSave());
+    ASSERT_TRUE(waitUntil([&] { return onHomepage(); }));
 }
 
 } // namespace

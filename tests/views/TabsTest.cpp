@@ -14,6 +14,8 @@
 #include "components/NotificationIcon.h"
 #include "views/SoftphoneCallView.h"
 
+#include <cstdlib>
+
 using platform::ViewClass;
 
 namespace {
@@ -71,18 +73,23 @@ TEST_F(TabsTest, TheBarShowsFiveButtonsOverlappingByOnePixelAndNeverTheLastTwo) 
         settle();
         const int w = bar()->buttonAt(0)->width();
         EXPECT_GT(w, 100);
+        EXPECT_EQ(bar()->buttonAt(0)->x(), 0);
         for (int i = 0; i < 5; ++i) {
             platform::ButtonBarButton* b = bar()->buttonAt(i);
             EXPECT_TRUE(b->isVisible()) << i;
-            EXPECT_EQ(b->width(), w) << i;
-            EXPECT_EQ(b->x(), i * (w - 1)) << i;
+            // Equal shares, the pixels the division leaves going one each to the last buttons.
+            EXPECT_LE(std::abs(b->width() - w), 1) << i;
+            if (i > 0) {
+                EXPECT_EQ(b->x(), bar()->buttonAt(i - 1)->geometry().right()) << i;
+            }
         }
         for (int i : {5, 6}) {
             EXPECT_FALSE(bar()->buttonAt(i)->isVisible()) << i;
             EXPECT_FALSE(bar()->buttonAt(i)->includeInLayout()) << i;
         }
     }
-    EXPECT_GE(bar()->buttonAt(4)->geometry().right(), bar()->width() - 5) << "the five share the whole bar";
+    // The five share the whole bar: no empty cell with a divider after the last.
+    EXPECT_EQ(bar()->buttonAt(4)->geometry().right(), bar()->width() - 1);
 }
 
 TEST_F(TabsTest, ABadgeSetBeforeTheIconExistsIsShownWhenItIsMadeAndLaterOnesAtOnce) {

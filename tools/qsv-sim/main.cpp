@@ -1,5 +1,6 @@
 // qsv-sim: a QSV server on this machine, with a seeded company, for demos and end-to-end tests.
 #include "Company.h"
+#include "ControlSocket.h"
 #include "Simulator.h"
 #include "gateway/MediaGateway.h"
 
@@ -56,7 +57,10 @@ int main(int argc, char* argv[]) {
     const QCommandLineOption gatewayPort(QStringLiteral("gateway-port"),
                                          QStringLiteral("Port of the media gateway (RTMP; 0: a free one)."),
                                          QStringLiteral("port"), QStringLiteral("8190"));
-    parser.addOptions({port, address, remote, data, certificate, key, events, run, push, gatewayPort});
+    const QCommandLineOption control(QStringLiteral("control"),
+                                     QStringLiteral("Also take control lines on a local socket at <path> (qsv-sim-ctl)."),
+                                     QStringLiteral("path"));
+    parser.addOptions({port, address, remote, data, certificate, key, events, run, push, gatewayPort, control});
     parser.process(app);
 
     QString error;
@@ -99,6 +103,19 @@ int main(int argc, char* argv[]) {
     if (parser.isSet(events) && !simulator.scheduleEvents(parser.value(events), &error)) {
         say(QStringLiteral("qsv-sim: ") + error);
         return 2;
+    }
+
+    qsvsim::ControlSocket controlSocket([&simulator](const QString& line) {
+        if (line != QLatin1String("quit")) return simulator.command(line);
+        QMetaObject::invokeMethod(qApp, &QCoreApplication::quit, Qt::QueuedConnection);
+        return QStringLiteral("ok");
+    });
+    if (parser.isSet(control)) {
+        if (!controlSocket.listen(parser.value(control), &error)) {
+            say(QStringLiteral("qsv-sim: ") + error);
+            return 1;
+        }
+        say(QStringLiteral("qsv-sim: control lines on %1").arg(controlSocket.path()));
     }
 
     QString hosts = QStringLiteral("https://%1:%2").arg(options.address).arg(simulator.port());

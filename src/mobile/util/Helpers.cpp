@@ -134,22 +134,23 @@ QDateTime Helpers::ParseJsonDateString(const QString& text) {
     if (text.isEmpty()) return QDateTime();
     // Drop "/Date(" and ")/" without looking at them, then cut at the zone offset.
     const QStringView inner = QStringView(text).mid(6, qMax<qsizetype>(0, text.size() - 8));
-    const auto isDigit = [](QChar c) { return c >= QLatin1Char('0') && c <= QLatin1Char('9'); };
+    // The count is what comes before the first sign; the zone offset after it is not read. A
+    // negative count leaves nothing before the cut.
     qsizetype cut = 0;
-    while (cut < inner.size() && isDigit(inner[cut])) ++cut;
-    // Only ASCII digits make the count, and only a sign with four ASCII digits may follow:
-    // anything a number reader would take besides (a hex prefix, blanks, other scripts' digits,
-    // a fraction or an exponent) is no date. A negative count leaves nothing before the cut.
-    if (cut == 0 || cut > 16) return QDateTime();
-    const QStringView offset = inner.mid(cut);
-    if (!offset.isEmpty()) {
-        if (offset.size() != 5 || (offset[0] != QLatin1Char('+') && offset[0] != QLatin1Char('-'))) return QDateTime();
-        for (qsizetype i = 1; i < 5; ++i)
-            if (!isDigit(offset[i])) return QDateTime();
+    while (cut < inner.size() && inner[cut] != QLatin1Char('+') && inner[cut] != QLatin1Char('-')) ++cut;
+    if (cut == 0) return QDateTime();
+    // Only ASCII digits make the count: anything a number reader would take besides (a hex
+    // prefix, blanks, other scripts' digits, a fraction or an exponent) is no date.
+    constexpr qint64 kLastDateMs = 8640000000000000LL;
+    qint64 ms = 0;
+    for (QChar c : inner.left(cut)) {
+        if (c < QLatin1Char('0') || c > QLatin1Char('9')) return QDateTime();
+        ms = ms * 10 + (c.unicode() - u'0');
+        // Beyond the range of dates, however many digits follow.
+        if (ms > kLastDateMs) return QDateTime();
     }
-    const qint64 ms = inner.left(cut).toLongLong();
-    // 0 gives no date, nor does a count beyond the range of dates.
-    if (ms == 0 || ms > qint64(8.64e15)) return QDateTime();
+    // 0 gives no date.
+    if (ms == 0) return QDateTime();
     return QDateTime::fromMSecsSinceEpoch(ms, Qt::UTC);
 }
 

@@ -31,7 +31,8 @@ double Convert::textToNumber(QStringView text) {
     if (t.size() > 2 && t[0] == u'0' && (t[1] == u'x' || t[1] == u'X')) {
         double v = 0;
         for (qsizetype i = 2; i < t.size(); ++i) {
-            const int d = QChar(t[i]).isDigit()            ? t[i].unicode() - u'0'
+            // ASCII digits only: a digit of another script is no hexadecimal digit.
+            const int d = (t[i] >= u'0' && t[i] <= u'9')    ? t[i].unicode() - u'0'
                           : (t[i] >= u'a' && t[i] <= u'f') ? t[i].unicode() - u'a' + 10
                           : (t[i] >= u'A' && t[i] <= u'F') ? t[i].unicode() - u'A' + 10
                                                            : -1;

@@ -2,7 +2,14 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSet>
 #include <QStandardPaths>
+
+#include <cerrno>
+#include <mutex>
+#include <sys/stat.h>
 
 namespace platform {
 
@@ -14,6 +21,27 @@ QString& privateRoot() {
 QString& installRoot() {
     static QString dir;
     return dir;
+}
+
+// Makes the folder and each missing folder above it owner-only (0700) whatever the umask, and
+// tightens the folder itself when an older build left it open to others: its listing names the
+// stored files, and it guards the push socket on systems that ignore a socket file's own mode.
+void makeOwnerOnly(const QString& dir) {
+    const QString clean = QDir::cleanPath(QDir(dir).absolutePath());
+    QStringList missing;
+    for (QString at = clean; !at.isEmpty() && !QFileInfo::exists(at); at = QFileInfo(at).path()) {
+        missing.prepend(at);
+        if (at == QFileInfo(at).path()) break;
+    }
+    for (const QString& level : missing) {
+        const QByteArray name = QFile::encodeName(level);
+        if (::mkdir(name.constData(), 0700) != 0 && errno != EEXIST) return;
+        ::chmod(name.constData(), 0700);  // mkdir's mode is narrowed by the umask, never widened
+    }
+    const QByteArray name = QFile::encodeName(clean);
+    struct stat info {};
+    if (::stat(name.constData(), &info) == 0 && S_ISDIR(info.st_mode) && (info.st_mode & 0077) != 0)
+        ::chmod(name.constData(), info.st_mode & 0700);
 }
 
 QString underRoot(const QString& root, const QString& rest) {
@@ -30,7 +58,14 @@ QString Storage::privateDir() {
         dir = QStandardPaths::writableLocation(QStandardPaths::AppDataLocation);
         if (dir.isEmpty()) dir = QDir::homePath() + QStringLiteral("/.dorvia-mobile");
     }
-    QDir().mkpath(dir);
+    // Once per folder and process: at start, or when a folder of its own is set.
+    static std::mutex guard;
+    static QSet<QString> made;
+    const std::lock_guard<std::mutex> lock(guard);
+    if (!made.contains(dir) || !QFileInfo::exists(dir)) {
+        makeOwnerOnly(dir);
+        made.insert(dir);
+    }
     return dir;
 }
 

@@ -37,6 +37,19 @@ bool isGadget(QMetaType t) { return t.flags().testFlag(QMetaType::IsGadget) && t
 // Transient nor declared STORED false.
 bool stored(const json::RecordType::Member& m) { return !m.transient && m.property.isStored(); }
 
+// Qt's CBOR reader hands a text back through its UTF-8 decoder, which takes a U+FEFF at the start
+// for a byte order mark and drops it: a contact number "\uFEFF2000" would come back as "2000" and
+// be stored again as other bytes. A text that begins with one is written with one more, which the
+// reader drops; the probe keeps that right on a Qt whose reader keeps the character.
+constexpr QChar kMark(0xFEFF);
+bool readerDropsLeadingMark() {
+    static const bool drops = [] {
+        const QString probe = QString(kMark) + QLatin1Char('x');
+        return QCborValue::fromCbor(QCborValue(probe).toCbor()).toString() != probe;
+    }();
+    return drops;
+}
+
 QCborValue typed(const QString& tag, const QCborValue& payload) { return QCborValue(kObjectTag, QCborArray{tag, payload}); }
 
 QCborValue encode(const QVariant& value, int depth);
@@ -85,7 +98,10 @@ QCborValue encode(const QVariant& value, int depth) {
         case QMetaType::QString: {
             // "none" and "" are different values of a text member; a null text stays null.
             const QString text = value.toString();
-            return text.isNull() ? QCborValue(nullptr) : QCborValue(text);
+            if (text.isNull()) return QCborValue(nullptr);
+            // The reader would take a leading U+FEFF for a byte order mark: one more goes first.
+            if (text.startsWith(kMark) && readerDropsLeadingMark()) return QCborValue(QString(kMark + text));
+            return QCborValue(text);
         }
         case QMetaType::Nullptr: return QCborValue(nullptr);
         case QMetaType::QByteArray: {
@@ -188,6 +204,12 @@ bool fitTo(QVariant& v, QMetaType target) {
         return true;
     }
     if (const json::ListType* list = json::ListType::find(target)) return fitToList(v, *list);
+    // Only a stored list fills a list member: Qt would make a list of a byte string's bytes or a
+    // text's characters, and the member would be stored back as something else.
+    if ((target == QMetaType::fromType<QVariantList>() || target == QMetaType::fromType<QStringList>() ||
+         target == QMetaType::fromType<QByteArrayList>()) &&
+        v.metaType() != QMetaType::fromType<QVariantList>())
+        return false;
     // An object member takes only an object of its class; Qt's conversion checks the class.
     if (isQObjectPointer(target) != isQObjectPointer(v.metaType())) return false;
     if (isGadget(target) || isGadget(v.metaType())) return false;

@@ -1,5 +1,6 @@
 #include "platform/ui/BoxLayout.h"
 
+#include "platform/ui/LayoutPass.h"
 #include "platform/ui/UIComponent.h"
 
 #include <QWidget>
@@ -113,6 +114,7 @@ QSize BoxLayout::minimumSize() const { return QSize(_pl + _pr, _pt + _pb); }
 Qt::Orientations BoxLayout::expandingDirections() const { return {}; }
 
 void BoxLayout::setGeometry(const QRect& rect) {
+    const LayoutPass pass;
     QLayout::setGeometry(rect);
     const QRect inner = rect.adjusted(_pl, _pt, -_pr, -_pb);
     const bool horizontal = _direction == Direction::Horizontal;
@@ -145,6 +147,22 @@ void BoxLayout::setGeometry(const QRect& rect) {
             if (p <= 0) continue;
             const int wanted = static_cast<int>(std::floor(room * p * scale / 100));
             sizes[i] = std::clamp(wanted, mainOf(items[i]->minimumSize()), mainOf(items[i]->maximumSize()));
+        }
+        // Shares that claim the whole room fill it: the pixels the rounding down left over go one
+        // each to the last of them, or an empty sliver would show at the end.
+        if (percentSum >= 100) {
+            int left = room;
+            for (int i = 0; i < items.size(); ++i)
+                if (percentMain(items[i]) > 0) left -= sizes[i];
+            for (bool grew = true; left > 0 && grew;) {
+                grew = false;
+                for (int i = int(items.size()) - 1; i >= 0 && left > 0; --i) {
+                    if (percentMain(items[i]) <= 0 || sizes[i] >= mainOf(items[i]->maximumSize())) continue;
+                    ++sizes[i];
+                    --left;
+                    grew = true;
+                }
+            }
         }
     }
     int used = _gap * static_cast<int>(items.size() - 1);

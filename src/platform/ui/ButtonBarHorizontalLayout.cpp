@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Timer.h"
 #include "platform/ui/ButtonBarButton.h"
+#include "platform/ui/LayoutPass.h"
 
 namespace platform {
 
@@ -32,6 +33,7 @@ QSize ButtonBarHorizontalLayout::sizeHint() const {
 }
 
 void ButtonBarHorizontalLayout::setGeometry(const QRect& rect) {
+    const LayoutPass pass;
     guarded("ButtonBarHorizontalLayout.prepareLayout", [&] { prepareLayout(); });
     for (ButtonBarButton* b : buttons()) {
         b->setPercentWidth(100);

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Timer.h"
 #include "platform/ui/DesignMetrics.h"
+#include "platform/ui/LayoutPass.h"
 #include "platform/ui/Stage.h"
 #include "platform/ui/StyleManager.h"
 
@@ -75,6 +76,9 @@ QVariant UIComponent::getStyle(const QString& name) const {
 }
 
 void UIComponent::setStyle(const QString& name, const QVariant& value) {
+    // The same value again changes nothing; restyling for it would measure and lay out again.
+    const auto own = _inline.constFind(name);
+    if (value.isValid() ? own != _inline.constEnd() && *own == value : own == _inline.constEnd()) return;
     if (value.isValid())
         _inline.insert(name, value);
     else
@@ -151,16 +155,27 @@ void UIComponent::setIncludeInLayout(bool include) {
 }
 
 void UIComponent::setPercentWidth(double percent) {
+    if (percent == _percentWidth) return;
     _percentWidth = percent;
     updateGeometry();
 }
 
 void UIComponent::setPercentHeight(double percent) {
+    if (percent == _percentHeight) return;
     _percentHeight = percent;
     updateGeometry();
 }
 
-void UIComponent::invalidateSize() { updateGeometry(); }
+void UIComponent::invalidateSize() {
+    // Asked while geometry is being handed out, a measure that comes out as the layout has just
+    // read it needs no new pass: asking for one would run this same pass again, every turn.
+    if (LayoutPass::running() && _measured) {
+        QSize now;
+        guarded("UIComponent.measure", [&] { now = measure(); });
+        if (now == _lastMeasure) return;
+    }
+    updateGeometry();
+}
 
 void UIComponent::invalidateDisplayList() {
     _displayListDirty = true;
@@ -180,12 +195,15 @@ void UIComponent::validateNow() {
     if (QLayout* l = layout()) l->activate();
     if (!_displayListDirty) return;
     _displayListDirty = false;
+    const LayoutPass pass;
     guarded("UIComponent.updateDisplayList", [&] { updateDisplayList(width(), height()); });
 }
 
 QSize UIComponent::sizeHint() const {
     QSize s;
     guarded("UIComponent.measure", [&] { s = measure(); });
+    _lastMeasure = s;
+    _measured = true;
     return s;
 }
 
@@ -196,6 +214,7 @@ void UIComponent::updateDisplayList(int, int) {}
 void UIComponent::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _displayListDirty = false;
+    const LayoutPass pass;
     guarded("UIComponent.updateDisplayList", [&] { updateDisplayList(width(), height()); });
 }
 

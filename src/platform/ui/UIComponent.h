@@ -63,7 +63,7 @@ public:
     double percentHeight() const { return _percentHeight; }
     void setPercentHeight(double percent);
 
-    void invalidateSize();         // measure again
+    void invalidateSize();         // measure again (inside a LayoutPass only when the measure changed)
     void invalidateDisplayList();  // run updateDisplayList on the next turn (or at validateNow)
     void validateNow();            // run what is pending at once
     QSize sizeHint() const override;
@@ -119,6 +119,9 @@ private:
     bool _onStage = false;
     bool _displayListDirty = false;
     bool _validationPending = false;
+    // What measure() gave when last asked (by a layout, mostly).
+    mutable QSize _lastMeasure;
+    mutable bool _measured = false;
 };
 
 } // namespace platform

@@ -260,17 +260,14 @@ void InitialConnectionSettingsView::stopListening() {
 void InitialConnectionSettingsView::OnCertTrusted() {
     try {
         LogHelper::info(QStringLiteral("InitialConnectionSettingsView.OnCertTrusted"));
-        if (!Main::exists()) return;
-        Main& main = Main::Instance();
-        // The session asked for with the trust is still on its way, and this screen leaves now:
-        // the application reloads the user when it comes, or the homepage would stay empty.
-        WCF& wcf = WCF::Instance();
-        auto id = std::make_shared<platform::EventDispatcher::ListenerId>();
-        *id = wcf.addEventListener(QString::fromLatin1(WCF::SESSION_CREATED), [id](platform::Event&) {
-            WCF::Instance().removeEventListener(*id);
-            if (Main::exists()) Main::Instance().RefreshUser();
-        }, &main);
-        main.showHomepageTab();
+        // The session asked for with the trust is on its way: the screen stays, with the user's
+        // entries, until it comes (then the homepage, as after any Save) or is refused (then its
+        // text shows here, as a refusal without the prompt does, and the user can put it right).
+        if (!_awaitingSession) {
+            _awaitingSession = true;
+            WCF::Instance().addEventListener(QString::fromLatin1(WCF::SESSION_CREATED), [this](platform::Event&) { onSessionCreated(); },
+                                             _sessionListenerOwner);
+        }
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("InitialConnectionSettingsView.OnCertTrusted: exception {0}"), e.what());
     }

@@ -41,16 +41,21 @@ TEST(Helpers, ParseJsonDateString) {
     for (const char* none : {"/Date(0)/", "/Date(-86400000)/", "/Date(abc)/", "/Date()/", "", "x"})
         EXPECT_FALSE(Helpers::ParseJsonDateString(none).isValid()) << none;
     EXPECT_FALSE(Helpers::ParseJsonDateString(QString()).isValid());
-    // Only ASCII digits, with an offset of a sign and four ASCII digits, make a date: what a
-    // number reader would take besides is no date.
+    // Only ASCII digits make the count: what a number reader would take besides is no date.
     for (const QString& none : {QString::fromUtf16(u"/Date(0x1\u0663)/"), QString::fromUtf16(u"/Date(\u0661\u0662)/"), QStringLiteral("/Date(0x10)/"),
                                 QStringLiteral("/Date( 1420070400000)/"), QStringLiteral("/Date(1420070400000 )/"),
                                 QStringLiteral("/Date(1e12)/"), QStringLiteral("/Date(1420070400000.5)/"),
-                                QStringLiteral("/Date(Infinity)/"), QStringLiteral("/Date(1420070400000+01)/"),
-                                QStringLiteral("/Date(1420070400000+0100x)/"), QStringLiteral("/Date(1420070400000+01a0)/"),
-                                QStringLiteral("/Date(99999999999999999)/")})
+                                QStringLiteral("/Date(Infinity)/"), QStringLiteral("/Date(99999999999999999)/"),
+                                QStringLiteral("/Date(8640000000000001+0100)/"), QStringLiteral("/Date(+0100)/")})
         EXPECT_FALSE(Helpers::ParseJsonDateString(none).isValid()) << none.toStdString();
     EXPECT_EQ(Helpers::ParseJsonDateString("/Date(001420070400000)/"), newYear);
+    // The text is cut at the first sign and what follows it is not read: a short or odd offset
+    // still leaves the count, however many leading zeros it has.
+    for (const char* offset : {"+01", "-", "+0100x", "+01a0", "-05:00", "+\u0661"})
+        EXPECT_EQ(Helpers::ParseJsonDateString(QStringLiteral("/Date(1420070400000%1)/").arg(QString::fromUtf8(offset))), newYear) << offset;
+    EXPECT_EQ(Helpers::ParseJsonDateString("/Date(7-)/"), QDateTime::fromMSecsSinceEpoch(7, Qt::UTC));
+    EXPECT_EQ(Helpers::ParseJsonDateString("/Date(00000000000000000001420070400000+01)/"), newYear);
+    EXPECT_EQ(Helpers::ParseJsonDateString("/Date(8640000000000000)/"), QDateTime::fromMSecsSinceEpoch(8640000000000000LL, Qt::UTC));
 }
 
 TEST(Helpers, DateToUtcTimeStringWhateverTheZone) {

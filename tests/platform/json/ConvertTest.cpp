@@ -33,7 +33,10 @@ TEST(JsonConvert, TextToNumberAndIntegerWrapping) {
     EXPECT_EQ(Convert::textToNumber(u"-1.5e2"), -150);
     EXPECT_EQ(Convert::textToNumber(u"0x1F"), 31);
     EXPECT_TRUE(std::isinf(Convert::textToNumber(u"-Infinity")));
-    for (const char16_t* bad : {u"12abc", u"inf", u"nan", u"1e", u"+-1", u"--1"})
+    EXPECT_EQ(Convert::textToNumber(u"0xaF09"), 0xAF09);
+    // Only ASCII digits count, in hexadecimal as elsewhere: a digit of another script is no number.
+    for (const char16_t* bad : {u"12abc", u"inf", u"nan", u"1e", u"+-1", u"--1", u"0x1\u0663", u"0x\u0661", u"0x1\uFF11",
+                                u"\u0661\u0662", u"0xg", u"0x1 2"})
         EXPECT_TRUE(std::isnan(Convert::textToNumber(bad))) << QString::fromUtf16(bad).toStdString();
 
     EXPECT_EQ(Convert::toInt32(3.99), 3);

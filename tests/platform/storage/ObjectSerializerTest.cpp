@@ -278,6 +278,51 @@ TEST_F(ObjectSerializerTest, ByteArraysCarryTheirTagAndNeedItRegisteredToReadBac
     EXPECT_FALSE(ObjectSerializer::readObject(bytes).isValid());
 }
 
+TEST_F(ObjectSerializerTest, ATextOrByteStringWhereAListIsStoredIsRefusedAndTheMemberKeepsItsDefault) {
+    const QCborValue misfits[] = {QCborValue(QByteArray("ab")), typed(QStringLiteral("ByteArray"), QByteArray("ab")),
+                                  QCborValue(QStringLiteral("ab"))};
+    for (const QCborValue& misfit : misfits) {
+        SCOPED_TRACE(misfit.toDiagnosticNotation().toStdString());
+        CapturedLog log;
+        std::unique_ptr<Node> node(
+            ObjectSerializer::fromCbor(typed(QStringLiteral("TestNode"), QCborMap{{QStringLiteral("Name"), QStringLiteral("n")},
+                                                                                   {QStringLiteral("Items"), misfit}}))
+                .value<Node*>());
+        ASSERT_NE(node, nullptr);
+        EXPECT_EQ(node->Name(), QStringLiteral("n"));
+        EXPECT_TRUE(node->Items().isEmpty());
+        EXPECT_TRUE(log.has(QStringLiteral("TestNode.Items")));
+        const Record r = ObjectSerializer::fromCbor(typed(QStringLiteral("TestRecord"), QCborMap{{QStringLiteral("Names"), misfit}}))
+                             .value<Record>();
+        EXPECT_TRUE(r.Names.isEmpty());
+        // What is held is what is stored again: nothing changes on the next store.
+        const QByteArray once = ObjectSerializer::writeObject(QVariant::fromValue(node.get()));
+        std::unique_ptr<Node> again(ObjectSerializer::readObject(once).value<Node*>());
+        ASSERT_NE(again, nullptr);
+        EXPECT_EQ(ObjectSerializer::writeObject(QVariant::fromValue(again.get())), once);
+    }
+    // A stored list still fills both kinds of list member.
+    std::unique_ptr<Node> node(ObjectSerializer::fromCbor(typed(QStringLiteral("TestNode"),
+                                                                QCborMap{{QStringLiteral("Items"), QCborArray{1, QStringLiteral("x")}}}))
+                                   .value<Node*>());
+    ASSERT_NE(node, nullptr);
+    EXPECT_EQ(node->Items(), (QVariantList{qint64(1), QStringLiteral("x")}));
+}
+
+TEST_F(ObjectSerializerTest, TextsThatBeginWithAByteOrderMarkKeepIt) {
+    const QString number = QString::fromUtf16(u"\uFEFF2000");
+    Record r = sample();
+    r.Host = number;
+    r.Names = {number, QString::fromUtf16(u"\uFEFF")};
+    r.Nested.Label = number;
+    const QByteArray once = ObjectSerializer::writeObject(QVariant::fromValue(r));
+    const Record back = ObjectSerializer::readObject(once).value<Record>();
+    EXPECT_EQ(back.Host, number);
+    EXPECT_EQ(back.Names, r.Names);
+    EXPECT_EQ(back.Nested.Label, number);
+    EXPECT_EQ(ObjectSerializer::writeObject(QVariant::fromValue(back)), once);
+}
+
 } // namespace
 
 #include "ObjectSerializerTest.moc"

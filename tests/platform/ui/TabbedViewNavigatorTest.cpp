@@ -204,6 +204,22 @@ TEST_F(TabbedViewNavigatorTest, ButtonsTakenOutOfTheLayoutGetNoPlace) {
     EXPECT_TRUE(tabs->setSelectedIndex(3));
 }
 
+TEST_F(TabbedViewNavigatorTest, AtRestTheTabBarAsksForNoFurtherLayout) {
+    // Each turn of a loop that lays out again would ask for one more pass.
+    LayoutRequestCounter counter;
+    for (int turn = 0; turn < 50; ++turn) nextTurn();
+    EXPECT_EQ(counter.count, 0);
+    // A tab more makes its passes, then the bar is at rest again.
+    auto* nav = new ViewNavigator;
+    nav->setLabel(QStringLiteral("Tab 4"));
+    nav->setFirstView(ViewClass::of<TabScreen>(), QStringLiteral("root4"));
+    tabs->addNavigator(nav);
+    for (int turn = 0; turn < 10; ++turn) nextTurn();
+    counter.count = 0;
+    for (int turn = 0; turn < 50; ++turn) nextTurn();
+    EXPECT_EQ(counter.count, 0);
+}
+
 TEST_F(TabbedViewNavigatorTest, TabBarFollowsTheActiveScreen) {
     EXPECT_TRUE(tabs->tabBar()->isVisible());
     const int barH = tabs->tabBar()->height();

@@ -8,6 +8,7 @@
 #include "platform/ui/ContentCache.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MouseEvent.h"
+#include "platform/ui/HorizontalLayout.h"
 #include "platform/ui/VerticalLayout.h"
 
 #include <QTemporaryDir>
@@ -89,6 +90,80 @@ TEST(BoxLayout, WidgetsOutOfTheLayoutGetNoPlaceAndPercentsShareTheRest) {
     layout->activate();
     EXPECT_EQ(body->geometry(), QRect(5, 20, 390, 780));
     EXPECT_LT(column.minimumSizeHint().height(), 100) << "the layout puts no minimum on its widget";
+}
+
+TEST(BoxLayout, SharesThatClaimTheWholeRoomFillItToTheLastPixel) {
+    // Five equal shares overlapping by a pixel, as the tab bar's buttons do.
+    UIComponent row;
+    auto* layout = new HorizontalLayout(&row);
+    layout->setGap(-1);
+    QList<UIComponent*> cells;
+    for (int i = 0; i < 5; ++i) {
+        auto* cell = new UIComponent;
+        cell->setPercentWidth(100);
+        layout->addWidget(cell);
+        cells.append(cell);
+    }
+    for (int width : {375, 750, 379, 401}) {
+        SCOPED_TRACE(width);
+        row.resize(width, 50);
+        row.show();
+        layout->activate();
+        EXPECT_EQ(cells.first()->geometry().left(), 0);
+        EXPECT_EQ(cells.last()->geometry().right(), width - 1);
+        for (int i = 1; i < cells.size(); ++i) {
+            EXPECT_EQ(cells[i]->geometry().left(), cells[i - 1]->geometry().right());
+            EXPECT_LE(std::abs(cells[i]->width() - cells[0]->width()), 1);
+        }
+    }
+}
+
+// Lays its parts out whenever it is given a geometry and asks to be measured again there, as
+// skins do; what it measures is up to the test.
+class SelfMeasuring : public UIComponent {
+public:
+    QSize wanted{100, 50};
+
+protected:
+    QSize measure() const override { return wanted; }
+    void updateDisplayList(int, int) override {
+        setPercentWidth(100);
+        setStyle(QStringLiteral("color"), QColor(Qt::white));
+        invalidateSize();
+    }
+};
+
+TEST(BoxLayout, AMeasureThatComesOutTheSameInTheLayoutPassAsksForNoFurtherPass) {
+    UIComponent column;
+    auto* layout = new VerticalLayout(&column);
+    auto* part = new SelfMeasuring;
+    layout->addWidget(part);
+    column.resize(400, 800);
+    column.show();
+    layout->activate();
+    Clock::settle();
+    LayoutRequestCounter counter;
+    for (int turn = 0; turn < 50; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        Clock::settle();
+    }
+    EXPECT_EQ(counter.count, 0);
+    EXPECT_EQ(part->geometry(), QRect(0, 0, 400, 50));
+
+    // A measure that really changes is laid out, and then the layout is at rest again.
+    part->wanted = QSize(100, 80);
+    part->invalidateSize();
+    for (int turn = 0; turn < 5; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        Clock::settle();
+    }
+    EXPECT_EQ(part->geometry(), QRect(0, 0, 400, 80));
+    counter.count = 0;
+    for (int turn = 0; turn < 50; ++turn) {
+        QCoreApplication::sendPostedEvents();
+        Clock::settle();
+    }
+    EXPECT_EQ(counter.count, 0);
 }
 
 // A label keeps the size it measured; every input of that size must still count.
