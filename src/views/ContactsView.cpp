@@ -235,6 +235,8 @@ void ContactsView::onDeactivate() {
     try {
         _model->setScrollY(_listContacts->scrollY());
         setData(QVariant::fromValue(_model));
+        // Once the user is gone (signed out, the device wiped) nothing of theirs is written back.
+        if (!User::CurrentUser()) return;
         persistenceManager().setProperty(CURRENT_DIRECTORY, _model->directoryID());
         persistenceManager().save();
     } catch (const std::exception& e) {
