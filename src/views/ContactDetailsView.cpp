@@ -202,6 +202,11 @@ ContactDetailsView::ContactDetailsView()
 
     addEventListener(platform::UIComponent::ADDED_TO_STAGE, [this](platform::Event&) { onAddedToStage(); }, this);
     addEventListener(platform::UIComponent::CREATION_COMPLETE, [this](platform::Event&) { load(); }, this);
+    // Covered, the card is made again from its data: the shown contact goes there, so that the
+    // card comes back with it, and what it handed on (the editor's prefill) stays alive meanwhile.
+    addEventListener(platform::View::VIEW_DEACTIVATE, [this](platform::Event&) {
+        if (_contact) setData(QVariant::fromValue(_contact));
+    }, this);
 }
 
 ContactDetailsView::~ContactDetailsView() = default;
@@ -229,15 +234,10 @@ QSharedPointer<ContactSummary> ContactDetailsView::copyOf(const ContactSummary* 
 void ContactDetailsView::load() {
     try {
         _listNumbers->addEventListener(ListItemCommandEvent::COMMAND_EVENT, [this](platform::Event& e) { onNumberCommand(e); }, this);
-        // The card's own copy is kept in its data, so that a card made again (after the editor
-        // above it) still has its contact when the row that opened it is long gone.
+        // The card works on a copy of its own: the row that opened it goes with its list.
         QSharedPointer<ContactSummary> given = data().value<QSharedPointer<ContactSummary>>();
-        if (!given) {
-            if (auto* row = data().value<ContactSummary*>()) {
-                given = copyOf(row);
-                setData(QVariant::fromValue(given));
-            }
-        }
+        if (!given)
+            if (auto* row = data().value<ContactSummary*>()) given = copyOf(row);
         if (!given) {
             showContact(QSharedPointer<ContactSummary>(new ContactSummary));
             return;
@@ -296,9 +296,6 @@ void ContactDetailsView::showContact(QSharedPointer<ContactSummary> contact) {
     const QString presence = presenceText(_contact.data());
     _lblPresence->setText(presence);
     showInLayout(_lblPresence, !presence.isEmpty());
-    // Kept in the data too: what the card hands on (the editor's prefill, the chat's contact)
-    // stays alive while the card is in its tab's stack.
-    setData(QVariant::fromValue(_contact));
     bindNumbers();
 }
 

@@ -27,8 +27,9 @@ struct ResultEvent;
 // with the user, and the actions that fit the kind of contact (call, chat, e-mail, edit, add as a
 // personal contact, favourite).
 //
-// The card works on its own copy of the contact it is given, held in its navigation data: the
-// list row that opened it belongs to a screen that is discarded meanwhile.
+// The card works on its own copy of the contact it is given (the list row that opened it belongs
+// to a screen that is discarded meanwhile), and leaves that copy in its navigation data when it
+// is covered.
 class ContactDetailsView : public BaseView {
     Q_OBJECT
 public:

@@ -1,5 +1,6 @@
 #include "views/ContactsView.h"
 
+#include "ContactRenderer.h"
 #include "Constants.h"
 #include "ISIPCallHandler.h"
 #include "ISoftphone.h"
@@ -33,6 +34,7 @@
 #include "platform/ui/VerticalLayout.h"
 #include "viewModels/ContactsViewData.h"
 #include "views/EditContactView.h"
+#include "views/NotificationViewNavigator.h"
 #include "views/SearchResultsView.h"
 #include "views/settings/SoftphoneSettingsView.h"
 
@@ -137,7 +139,12 @@ ContactsView::ContactsView()
     _listContacts->setPercentWidth(100);
     _listContacts->setPercentHeight(100);
     _listContacts->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    _listContacts->lbItems()->setLabelField(QStringLiteral("Name"));
+    // Rows opened from this list bring the user back to it.
+    _listContacts->setItemRenderer([] {
+        auto* row = new ContactRenderer;
+        row->ReturnTab = Main::Instance().tabContacts();
+        return row;
+    });
     _listContacts->addEventListener(PullDownList::DATA_REFRESH, [this](platform::Event&) { loadContacts(); }, this);
     contentLayout()->addWidget(_listContacts);
 
@@ -228,6 +235,8 @@ void ContactsView::onDeactivate() {
     try {
         _model->setScrollY(_listContacts->scrollY());
         setData(QVariant::fromValue(_model));
+        // Once the user is gone (signed out, the device wiped) nothing of theirs is written back.
+        if (!User::CurrentUser()) return;
         persistenceManager().setProperty(CURRENT_DIRECTORY, _model->directoryID());
         persistenceManager().save();
     } catch (const std::exception& e) {
@@ -376,23 +385,29 @@ void ContactsView::onMenuPick(platform::Event& event) {
     loadContacts();
 }
 
-void ContactsView::onCommand(platform::Event& event) {
+std::shared_ptr<platform::net::AsyncToken> ContactsView::runRowCommand(platform::Event& event, bool* added, ContactSummary** subject) {
     auto* command = dynamic_cast<ListItemCommandEvent*>(&event);
-    if (!command) return;
+    if (!command) return nullptr;
     auto* contact = command->ItemData.value<ContactSummary*>();
-    if (!contact) return;
+    if (!contact) return nullptr;
+    if (command->Command == QLatin1String("call")) {
+        contact->Call();
+        return nullptr;
+    }
+    const bool add = command->Command == QLatin1String("add");
+    if (!add && command->Command != QLatin1String("remove")) return nullptr;
+    User* user = User::CurrentUser();
+    DirectorySummary* favourites = user ? user->FavouritesDirectory() : nullptr;
+    if (!favourites) return nullptr;
+    if (added) *added = add;
+    if (subject) *subject = contact;
+    WCF& wcf = WCF::Instance();
+    return add ? wcf.AddToDirectory(favourites->ID(), contact) : wcf.RemoveFromDirectory(favourites->ID(), contact);
+}
+
+void ContactsView::onCommand(platform::Event& event) {
     try {
-        if (command->Command == QLatin1String("call")) {
-            contact->Call();
-            return;
-        }
-        const bool add = command->Command == QLatin1String("add");
-        if (!add && command->Command != QLatin1String("remove")) return;
-        User* user = User::CurrentUser();
-        DirectorySummary* favourites = user ? user->FavouritesDirectory() : nullptr;
-        if (!favourites) return;
-        WCF& wcf = WCF::Instance();
-        const WCF::Token token = add ? wcf.AddToDirectory(favourites->ID(), contact) : wcf.RemoveFromDirectory(favourites->ID(), contact);
+        const std::shared_ptr<platform::net::AsyncToken> token = runRowCommand(event);
         if (!token) return;
         QPointer<ContactsView> self(this);
         token->addResponder({[self](const platform::net::ResultEvent&) {

@@ -4,6 +4,7 @@
 
 #include <QPointer>
 #include <QSharedPointer>
+#include <memory>
 
 class ContactsViewData;
 class ContactSummary;
@@ -16,6 +17,7 @@ class Button;
 class Label;
 class Timer;
 namespace net {
+class AsyncToken;
 struct FaultEvent;
 struct ResultEvent;
 } // namespace net
@@ -41,6 +43,11 @@ public:
     static QString getDirectoryIcon(const QVariant& entry);
     // The filter: a named contact whose name contains text, ignoring case.
     static bool filterContact(const QVariant& item, const QString& text);
+
+    // A row's command: "call" calls the contact; "add" and "remove" send the favourites change
+    // and give its request (null when nothing was sent), with which it was and for whom.
+    static std::shared_ptr<platform::net::AsyncToken> runRowCommand(platform::Event& event, bool* added = nullptr,
+                                                                    ContactSummary** subject = nullptr);
 
     // The softphone's media-gateway connection is up.
     bool SipIsConnected() const;

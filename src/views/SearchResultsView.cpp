@@ -1,5 +1,6 @@
 #include "views/SearchResultsView.h"
 
+#include "ContactRenderer.h"
 #include "Main.h"
 #include "User.h"
 #include "WCF.h"
@@ -23,6 +24,7 @@
 #include "platform/ui/VerticalLayout.h"
 #include "platform/ui/ViewNavigator.h"
 #include "viewModels/SearchViewData.h"
+#include "views/ContactsView.h"
 #include "views/ContactDetailsView.h"
 
 #include <QLineEdit>
@@ -85,7 +87,7 @@ SearchResultsView::SearchResultsView()
     _listResults->setPercentWidth(100);
     _listResults->setPercentHeight(100);
     _listResults->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-    _listResults->setLabelField(QStringLiteral("Name"));
+    _listResults->setItemRenderer([] { return new ContactRenderer; });
     contentLayout()->addWidget(_listResults);
 
     addEventListener(platform::View::VIEW_ACTIVATE, [this](platform::Event&) { onActivate(); }, this);
@@ -226,22 +228,10 @@ void SearchResultsView::showMessage(const QString& text) {
 void SearchResultsView::hideMessage() { _lblSearchMessage->setFixedHeight(0); }
 
 void SearchResultsView::onCommand(platform::Event& event) {
-    auto* command = dynamic_cast<ListItemCommandEvent*>(&event);
-    if (!command) return;
-    auto* contact = command->ItemData.value<ContactSummary*>();
-    if (!contact) return;
+    bool add = false;
+    ContactSummary* contact = nullptr;
     try {
-        if (command->Command == QLatin1String("call")) {
-            contact->Call();
-            return;
-        }
-        const bool add = command->Command == QLatin1String("add");
-        if (!add && command->Command != QLatin1String("remove")) return;
-        User* user = User::CurrentUser();
-        DirectorySummary* favourites = user ? user->FavouritesDirectory() : nullptr;
-        if (!favourites) return;
-        WCF& wcf = WCF::Instance();
-        const WCF::Token token = add ? wcf.AddToDirectory(favourites->ID(), contact) : wcf.RemoveFromDirectory(favourites->ID(), contact);
+        const std::shared_ptr<platform::net::AsyncToken> token = ContactsView::runRowCommand(event, &add, &contact);
         if (!token) return;
         const QString id = contact->ID();
         QPointer<SearchResultsView> self(this);
