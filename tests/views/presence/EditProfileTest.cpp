@@ -394,8 +394,12 @@ TEST_F(EditProfileTest, WithoutAUsableDndListAMessageIsUnknown) {
 }
 
 TEST_F(EditProfileTest, WithoutASessionNothingIsSentOrAppliedAndTheRowsAskAgainLater) {
-    const QString session = WCF::Instance().SessionID();
-    WCF::Instance().setSessionID(QString());
+    auto signIn = [] {
+        WCF::Instance().initialise();
+        WCF::Instance().CreateSession();
+        return waitUntil([] { return !WCF::Instance().SessionID().isEmpty(); });
+    };
+    WCF::Instance().endSession();
     EditProfile* view = openEditor(userProfile(LUNCH));
     ASSERT_NE(view, nullptr);
     // Nothing could be asked for: the rows say so and stay bare, and a tap asks again.
@@ -404,8 +408,8 @@ TEST_F(EditProfileTest, WithoutASessionNothingIsSentOrAppliedAndTheRowsAskAgainL
         EXPECT_TRUE(row->isEnabled());
     }
     EXPECT_FALSE(view->btnSave()->isEnabled());
-    WCF::Instance().setSessionID(session);
-    tap(view->cfgUcd());
+    ASSERT_TRUE(signIn());
+    tap(editor()->cfgUcd());
     ASSERT_TRUE(waitUntil([&] { return editor() && editor()->viewData()->loaded(); }));
     EXPECT_TRUE(activeIs<EditProfile>());
     expectSummary(editor()->cfgUcd(), text("Divert"), "error");
@@ -413,7 +417,7 @@ TEST_F(EditProfileTest, WithoutASessionNothingIsSentOrAppliedAndTheRowsAskAgainL
     // The session ends with an edit open: the save goes nowhere and changes nothing here.
     PresenceProfile* listed = userProfile(LUNCH);
     type(editor()->cfgName(), QStringLiteral("Long lunch"));
-    WCF::Instance().setSessionID(QString());
+    WCF::Instance().endSession();
     server.clearRequests();
     tap(editor()->btnSave());
     waitUntil([] { return false; }, 300);
@@ -422,7 +426,7 @@ TEST_F(EditProfileTest, WithoutASessionNothingIsSentOrAppliedAndTheRowsAskAgainL
     EXPECT_EQ(editor()->cfgName()->value().toString(), QStringLiteral("Long lunch"));
     EXPECT_EQ(userProfile(LUNCH), listed);
     EXPECT_EQ(listed->Name(), QStringLiteral("Lunch"));
-    WCF::Instance().setSessionID(session);
+    ASSERT_TRUE(signIn());
     tap(editor()->btnSave());
     ASSERT_TRUE(waitUntil([&] { return popped(); }));
     EXPECT_EQ(storedProfile(LUNCH).value("Name").toString(), QStringLiteral("Long lunch"));
