@@ -33,6 +33,8 @@
 #include "platform/ui/View.h"
 #include "skins/Skins.h"
 #include "skins/TabbedViewNavigatorTabBarSkin.h"
+#include "platform/storage/TypeRegistry.h"
+#include "viewModels/CallHistoryViewData.h"
 #include "views/AlertPopup.h"
 #include "views/CallHistoryView.h"
 #include "views/ChatListView.h"
@@ -121,6 +123,7 @@ Main::Main() {
     // Before anything is read from storage: the tags of the stored records, and the native sides
     // of the maker's extensions.
     StoredTypes::registerAll();
+    platform::TypeRegistry::registerType<CallHistoryViewData>(StoredTypes::CALL_HISTORY_VIEW_DATA);
     platform::ane::registerHostExtensions();
 
     TabbedViewNavigatorTabBarSkin::registerSkinClass();
@@ -708,9 +711,7 @@ void Main::UserPrefs_resultHandler(const platform::net::ResultEvent& event) {
 
 void Main::DndMessages_resultHandler(const platform::net::ResultEvent& event) {
     try {
-        if (event.result.isEmpty()) return;
-        const auto messages = Helpers::ArrayFromJSON<DndMessage>(event.result);
-        ServerSettings::Instance().setDndMessages(messages.value_or(QList<DndMessage*>()));
+        ServerSettings::Instance().ReadDndMessages(event.result);
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("Main.DndMessages_resultHandler: exception - {0}-{1}"), e.what(), "");
     }

@@ -1,4 +1,5 @@
 #include "Main.h"
+#include "platform/ane/kit/EdsAddressBook.h"
 #include "app/ClientLaunch.h"
 #include "views/ConnectionHooks.h"
 #include "logging/LogHelper.h"
@@ -70,6 +71,9 @@ extern "C" Q_DECL_EXPORT int dorvia_client_main(ClientLaunch* launch) {
         runtime.listenForTerminationSignals();
 
         LogHelper::info(QStringLiteral("main: starting {0}"), QApplication::applicationName());
+        // The phone's address book for the whole run, made before the screens that read it.
+        platform::ane::kit::EdsAddressBook addressBook;
+        platform::ane::kit::AddressBook::setCurrent(&addressBook);
         Main shell;
         ConnectionHooks::install(shell);
         QWidget* launchWindow = launch->launchWindow;

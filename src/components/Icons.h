@@ -48,4 +48,11 @@ public:
     static inline const QString Settings_48 = QStringLiteral(":/assets/icons/Settings_48.svg");
     static inline const QString Search_48 = QStringLiteral(":/assets/icons/Search_48.svg");
     static inline const QString Dialpad_48_White = QStringLiteral(":/assets/icons/Dialpad_48_White.svg");
+    static inline const QString Search_36_White = QStringLiteral(":/assets/icons/Search_36_White.svg");
+    static inline const QString Add_36_White = QStringLiteral(":/assets/icons/Add_36_White.svg");
+    static inline const QString Dialpad_36_White = QStringLiteral(":/assets/icons/Dialpad_36_White.svg");
+    static inline const QString Chevron_Left_White = QStringLiteral(":/assets/icons/Chevron_Left_White.svg");
+    static inline const QString Send_48 = QStringLiteral(":/assets/icons/Send_48.svg");
+    static inline const QString Chevron_Right = QStringLiteral(":/assets/icons/Chevron_Right.svg");
+    static inline const QString Unread_20 = QStringLiteral(":/assets/icons/Unread_20.svg");
 };

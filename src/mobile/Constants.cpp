@@ -5,6 +5,10 @@ QString& helpHost() {
     static QString host = QStringLiteral("help.dorviamobile.com");
     return host;
 }
+QString& makerWebSite() {
+    static QString site = QStringLiteral("www.dorviamobile.com");
+    return site;
+}
 } // namespace
 
 QString Constants::HELP_URL_TEMPLATE() { return QStringLiteral("http://") + helpHost() + QStringLiteral("/help/dvm/{version}/{culture}"); }
@@ -12,3 +16,7 @@ QString Constants::HELP_URL_TEMPLATE() { return QStringLiteral("http://") + help
 QString Constants::HelpHost() { return helpHost(); }
 
 void Constants::setHelpHost(const QString& host) { helpHost() = host; }
+
+QString Constants::MakerWebSite() { return makerWebSite(); }
+
+void Constants::setMakerWebSite(const QString& site) { makerWebSite() = site; }

@@ -25,4 +25,8 @@ public:
     // another.
     static QString HelpHost();
     static void setHelpHost(const QString& host);
+    // The maker's web site (a host, optionally with a path), linked from the about screen. A
+    // setting like the help host.
+    static QString MakerWebSite();
+    static void setMakerWebSite(const QString& site);
 };

@@ -330,9 +330,18 @@ void SIPCallHandler::retryConnection() {
 
 void SIPCallHandler::registerFailoverDevice() {
     QString device = currentPreferences().SoftphoneFailoverDevice;
+    User* user = User::CurrentUser();
     if (device == Constants::PRIMARY_DEVICE_ID) {
-        User* user = User::CurrentUser();
         device = user ? user->PrimaryDevice() : QString();
+    } else if (!device.isEmpty()) {
+        // A device the user no longer has (another user's, or one taken away) is never named.
+        bool owned = false;
+        for (ContactNumber* n : user ? user->Numbers() : QList<ContactNumber*>())
+            if (n && n->Number() == device) owned = true;
+        if (!owned) {
+            LogHelper::info(QStringLiteral("SIPCallHandler.registerFailoverDevice: the stored failover device is not the user's"));
+            return;
+        }
     }
     if (device.isEmpty() || device == getSipExtension()) return;
     sendCommand([device] { return WCF::Instance().Sip_SetFailoverDevice(device); }, _callControlResponser,

@@ -1,5 +1,10 @@
 #include "ServerSettings.h"
 
+#include "util/Helpers.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+
 ServerSettings& ServerSettings::Instance() {
     // Never destroyed, like the other single objects that screens may still reach at exit.
     static auto* instance = new ServerSettings();
@@ -18,4 +23,27 @@ void ServerSettings::setDndMessages(const std::optional<QList<DndMessage*>>& mes
             if (m && m->parent() == this && !next.contains(m)) m->deleteLater();
     _dndMessages = messages;
     emit DndMessagesChanged();
+}
+
+bool ServerSettings::ReadDndMessages(const QString& reply) {
+    if (reply.isEmpty()) return false;
+    const auto messages = Helpers::ArrayFromJSON<DndMessage>(reply);
+    setDndMessages(messages.value_or(QList<DndMessage*>()));
+    return true;
+}
+
+bool ServerSettings::readSiteInfo(const QString& json) {
+    const QJsonDocument doc = QJsonDocument::fromJson(json.toUtf8());
+    if (!doc.isObject()) return false;
+    const QJsonObject site = doc.object();
+    auto member = [&site](const char* name) {
+        const QJsonValue v = site.value(QLatin1String(name));
+        if (v.isString()) return v.toString();
+        if (v.isDouble()) return QString::number(v.toDouble(), 'g', 17);
+        return QString();
+    };
+    setLicenceID(member("LicenceID"));
+    setSiteID(member("SiteID"));
+    setVersion(member("Version"));
+    return true;
 }

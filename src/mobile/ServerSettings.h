@@ -25,10 +25,20 @@ public:
     // No list (none) is what the presence screens test for before they load the messages.
     void setDndMessages(const std::optional<QList<DndMessage*>>& messages);
     bool HasDndMessages() const { return _dndMessages.has_value(); }
+    // The reply to the do-not-disturb list request: a body with a JSON array replaces the list
+    // with its messages in reply order, any other body with an empty list; an empty body changes
+    // nothing. Throws the parser's error for a body that is not JSON, changing nothing.
+    // True when the list was replaced.
+    bool ReadDndMessages(const QString& reply);
 
     RECORD_PROPERTY(QString, SiteID)
     RECORD_PROPERTY(QString, LicenceID)
     RECORD_PROPERTY(QString, Version)
+
+    // Takes the site facts of a "siteinfo" reply: its members LicenceID, SiteID and Version (a
+    // member that is no text or number is taken as empty). A reply that is not a JSON object
+    // changes nothing and gives false.
+    bool readSiteInfo(const QString& json);
 
 signals:
     void DndMessagesChanged();

@@ -195,11 +195,14 @@ void Softphone::applySettings(const Preferences& prefs) {
             initialise();
         } else if (!_sip || !_sip->HasCall()) {
             initialise();
-        } else if (_applied && _applied->IsSoftphoneEnabled) {
+        } else if (!_applied || _applied->UseCallkit == prefs.UseCallkit) {
+            // During a call only what the call's audio takes changes (echo suppression, gain);
+            // a change of the call display waits for the call to end.
             if (_audio) _audio->applyPreferences(prefs);
-            _applied = prefs;
-        } else {
-            setStatusText(QString());
+            if (Preferences::GetCurrentPreferences(QStringLiteral("Softphone")).IsSoftphoneEnabled)
+                _applied = prefs;
+            else
+                setStatusText(QString());
         }
         if (_applied && _applied->IsSoftphoneEnabled) setStatusText(QString());
     });

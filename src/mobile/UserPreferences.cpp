@@ -2,6 +2,7 @@
 
 #include "platform/json/JsonReader.h"
 #include "platform/json/ListType.h"
+#include "util/json/JsonEncoder.h"
 
 namespace {
 
@@ -52,5 +53,22 @@ platform::EventDispatcher& UserPreferences::staticEventDispatcher() {
 }
 
 UserPreferences* UserPreferences::FromJSON(const QString& json, QObject* parent) {
-    return platform::json::read<UserPreferences>(json, parent);
+    const QJsonValue parsed = platform::json::JsonReader::parse(json);
+    UserPreferences* prefs = platform::json::readValue<UserPreferences>(parsed, parent);
+    if (parsed.isObject()) {
+        QJsonObject unknown = parsed.toObject();
+        for (const auto& member : platform::json::RecordType::of<UserPreferences>().members()) unknown.remove(member.key);
+        prefs->_unknownMembers = unknown;
+    }
+    return prefs;
+}
+
+QJsonValue UserPreferences::toJSON() const {
+    QJsonObject out = _unknownMembers;
+    const platform::json::Record record(const_cast<UserPreferences*>(this));
+    for (const auto& member : record.type()->members()) {
+        if (!member.readable || member.transient || member.isTypeHint) continue;
+        out.insert(member.name, platform::json::JsonReader::parse(JsonEncoder(record.read(member)).getString()));
+    }
+    return out;
 }

@@ -4,6 +4,8 @@
 #include "dto/RecordProperty.h"
 #include "platform/events/EventDispatcher.h"
 
+#include <QJsonObject>
+#include <QJsonValue>
 #include <QList>
 #include <QObject>
 #include <QString>
@@ -53,9 +55,18 @@ public:
     // that is not JSON throws platform::json::ParseError.
     static UserPreferences* FromJSON(const QString& json, QObject* parent = nullptr);
 
+    // The members of the server's record that this client does not know (a newer server's), kept
+    // as read, so that the record goes back to the server whole.
+    QJsonObject unknownMembers() const { return _unknownMembers; }
+    void setUnknownMembers(const QJsonObject& members) { _unknownMembers = members; }
+    // The record as the server gets it: the known members as the typed writer writes them and
+    // the unknown ones beside them.
+    Q_INVOKABLE QJsonValue toJSON() const;
+
 signals:
     void OutsideNumbersChanged();
 
 private:
     QList<ContactNumber*> _outsideNumbers;
+    QJsonObject _unknownMembers;
 };

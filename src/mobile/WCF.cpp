@@ -210,6 +210,17 @@ void WCF::initialise(const QString& host) {
     startMonitors();
 }
 
+void WCF::endSession() {
+    _isInitialised = false;
+    _sessionID = QString();
+    _userID = QString();
+    _sessionData.reset();
+    // Requests already on their way are answered to no one that still holds the user.
+    if (_client) _retiredClients.push_back(std::move(_client));
+    HttpService::clearLoginCredentials();
+    platform::callLater(this, [this] { pruneRetiredClients(); });
+}
+
 void WCF::pruneRetiredClients() {
     std::erase_if(_retiredClients, [](const std::unique_ptr<WcfClient>& c) { return c->pendingCount() == 0; });
     if (!_retiredClients.empty()) platform::Timer::singleShot(1000, this, [this] { pruneRetiredClients(); });

@@ -108,6 +108,10 @@ public:
 
     // ---- operations ----
     void initialise(const QString& host = QString());
+    // Ends what the client holds of the signed-in user: the session and user ids, the session's
+    // facts, the HTTP client with its credentials and the credentials handed to the transport.
+    // Nothing more is sent until the next initialise with a host.
+    void endSession();
     Token Send(const QString& relativeUrl, const QString& verb = QStringLiteral("GET"), const Body& body = std::nullopt,
                const QString& contentType = QStringLiteral("application/json"), bool requiresSession = true);
     void serviceState(int identifier, bool isUp, QSVServiceMonitor* monitor) override;

@@ -8,8 +8,8 @@
 #include "platform/ui/ButtonBarButton.h"
 #include "platform/ui/DesignMetrics.h"
 #include "platform/ui/Label.h"
-#include "views/NotificationIcon.h"
-#include "views/NotificationViewNavigator.h"
+#include "components/NotificationIcon.h"
+#include "components/TabIconSource.h"
 
 #include <QPainter>
 
@@ -45,8 +45,9 @@ void TabBarButtonSkinBase::adoptNotificationIcon() {
     platform::ButtonBar* bar = nullptr;
     for (QWidget* w = host->parentWidget(); w && !bar; w = w->parentWidget()) bar = qobject_cast<platform::ButtonBar*>(w);
     if (!bar || bar->buttonAt(host->itemIndex()) != host) return;
-    auto* tab = qobject_cast<NotificationViewNavigator*>(host->data().value<QObject*>());
-    NotificationIcon* icon = tab ? tab->tabIcon() : nullptr;
+    auto* tab = qobject_cast<QWidget*>(host->data().value<QObject*>());
+    auto* source = dynamic_cast<TabIconSource*>(tab);
+    NotificationIcon* icon = source ? source->tabIcon() : nullptr;
     if (icon != _notificationIcon || (icon && icon->parentWidget() != this)) {
         _notificationIcon = icon;
         _iconOwner = tab;

@@ -4,7 +4,7 @@
 
 #include <QPointer>
 
-#include "views/NotificationIcon.h"
+#include "components/NotificationIcon.h"
 
 // The look of a tab button: a border graphic chosen by the state (up, down, selected, and
 // selected while pressed), the tab's icon at the top (its NotificationIcon when the tab has one)

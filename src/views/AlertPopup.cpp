@@ -10,8 +10,8 @@
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/View.h"
-#include "views/PopUpLayout.h"
-#include "views/PopUpMessage.h"
+#include "components/PopUpLayout.h"
+#include "components/PopUpMessage.h"
 
 #include <QEvent>
 #include <QLayout>

@@ -8,7 +8,7 @@
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/View.h"
-#include "views/PopUpLayout.h"
+#include "components/PopUpLayout.h"
 
 #include <QLayout>
 #include <algorithm>

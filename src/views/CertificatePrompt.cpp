@@ -6,7 +6,7 @@
 #include "platform/ui/DesignMetrics.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/MouseEvent.h"
-#include "views/PopUpLayout.h"
+#include "components/PopUpLayout.h"
 
 #include <QEvent>
 #include <QUrl>

@@ -11,8 +11,8 @@
 #include "platform/ui/PopUpEvent.h"
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/View.h"
-#include "views/PopUpLayout.h"
-#include "views/PopUpMessage.h"
+#include "components/PopUpLayout.h"
+#include "components/PopUpMessage.h"
 
 #include <QEvent>
 #include <QLayout>

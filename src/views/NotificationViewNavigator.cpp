@@ -3,7 +3,7 @@
 #include "logging/LogHelper.h"
 #include "platform/ui/ContentCache.h"
 #include "views/CallHistoryView.h"
-#include "views/NotificationIcon.h"
+#include "components/NotificationIcon.h"
 
 NotificationViewNavigator::NotificationViewNavigator(QWidget* parent) : ViewNavigator(parent) {
     connect(this, &ViewNavigator::badgeChanged, this, [this] {

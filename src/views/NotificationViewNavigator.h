@@ -5,12 +5,13 @@
 
 #include <QPointer>
 
-#include "views/NotificationIcon.h"
+#include "components/NotificationIcon.h"
+#include "components/TabIconSource.h"
 
 // A tab's stack of screens whose tab icon carries a badge number. The icon configured for the tab
 // (iconSource) becomes the image of a NotificationIcon once the navigator's children exist; from
 // then on that icon is what the tab button shows, and every badge change reaches it at once.
-class NotificationViewNavigator : public platform::ViewNavigator {
+class NotificationViewNavigator : public platform::ViewNavigator, public TabIconSource {
     Q_OBJECT
     Q_PROPERTY(int Badge READ Badge WRITE setBadge NOTIFY badgeChanged)
 public:
@@ -21,7 +22,7 @@ public:
     int Badge() const { return badge(); }
 
     // The tab icon: the NotificationIcon once made, else null (the tab then shows iconSource).
-    NotificationIcon* tabIcon() const { return _tabIcon; }
+    NotificationIcon* tabIcon() const override { return _tabIcon; }
 
     // When the active screen is the call history, lets it record that the user has seen it.
     void willDeactivate();

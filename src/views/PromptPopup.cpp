@@ -16,8 +16,8 @@
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/Stage.h"
 #include "platform/ui/View.h"
-#include "views/PopUpLayout.h"
-#include "views/PopUpMessage.h"
+#include "components/PopUpLayout.h"
+#include "components/PopUpMessage.h"
 
 #include <QEvent>
 #include <QLayout>

@@ -16,7 +16,7 @@
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/View.h"
 #include "views/CertificatePrompt.h"
-#include "views/PopUpLayout.h"
+#include "components/PopUpLayout.h"
 
 #include <QEvent>
 #include <QLayout>

@@ -2,7 +2,7 @@
 #include "components/UnsavedDataPopup.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/PopUpEvent.h"
-#include "views/PopUpMessage.h"
+#include "components/PopUpMessage.h"
 
 #include <QFile>
 #include <QPointer>

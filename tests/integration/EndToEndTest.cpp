@@ -27,6 +27,27 @@
 #include "platform/ui/List.h"
 #include "views/presence/ChooseProfile.h"
 
+#include "ChatMessageItemRenderer.h"
+#include "dto/CallSummary.h"
+#include "platform/ane/kit/HostPushNotifications.h"
+#include "platform/ui/TextArea.h"
+#include "viewModels/ChatConversationViewData.h"
+#include "views/CallHistoryView.h"
+#include "views/ChatConversationView.h"
+#include "views/ConnectionHooks.h"
+#include "components/ConfigItem.h"
+#include "platform/ui/ResourceManager.h"
+#include "platform/ui/Label.h"
+#include "platform/ui/Button.h"
+#include "platform/ui/MouseEvent.h"
+#include "viewModels/SearchViewData.h"
+#include "views/ConfirmationPopup.h"
+#include "views/ContactDetailsView.h"
+#include "views/ContactsView.h"
+#include "views/EditContactView.h"
+#include "views/SearchResultsView.h"
+
+#include <QLineEdit>
 #include <QTest>
 
 #include <QRegularExpression>
@@ -125,7 +146,7 @@ TEST_F(EndToEndTest, StartsThroughTheSessionToTheDemoUsersHomepage) {
     EXPECT_EQ(main->tabHistory()->Badge(), 3);
     EXPECT_EQ(main->tabVoicemail()->Badge(), 2);
     ASSERT_NE(User::CurrentUser(), nullptr);
-    EXPECT_EQ(User::CurrentUser()->PresenceProfiles().size(), 5);
+    EXPECT_EQ(User::CurrentUser()->PresenceProfiles().size(), 6);
     EXPECT_TRUE(errorLines().isEmpty()) << errorLines().join('\n').toStdString();
 }
 
@@ -196,6 +217,134 @@ TEST_F(EndToEndTest, ARestartOnTheSameStorageFindsItsSettingsUserAndSessionIds) 
     EXPECT_NE(WCF::Instance().SessionID(), firstSession);
     EXPECT_EQ(simCount(QStringLiteral("sessions")), 2);
     EXPECT_TRUE(waitUntil([&] { return shownName() == kDemoUser; }));
+}
+
+TEST_F(EndToEndTest, AColleaguesMessageAndAMissedCallArePushedAndOpenTheirScreens) {
+    // The simulator delivers its pushes to the client's push endpoint.
+    sim.stop();
+    QString error;
+    ASSERT_TRUE(sim.start({QStringLiteral("--push-endpoint"), platform::ane::kit::HostPushNotifications::endpointPath()}, &error))
+        << error.toStdString();
+    Preferences::GetCurrentPreferences(QStringLiteral("test")).WcfPort = QString::number(sim.port());
+    Preferences::SaveToPersistence(QStringLiteral("test"));
+    Preferences::resetForRestart();
+    startMain();
+    ConnectionHooks::install(*main);
+    ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser; }));
+    ASSERT_TRUE(waitUntil([&] { return main->tabChat()->Badge() == 3; }));
+    const QString amara = QStringLiteral("c0ffee00-0001-4000-8000-000000000001");
+
+    // While the client runs, a message raises the chat badge.
+    const QString answer = sim.command(QStringLiteral("event chat %1 Are you free at three?").arg(amara));
+    ASSERT_TRUE(answer.startsWith(QStringLiteral("ok chat "))) << answer.toStdString();
+    const QString chatId = answer.mid(8).trimmed();
+    ASSERT_TRUE(waitUntil([&] { return main->tabChat()->Badge() == 4; })) << main->tabChat()->Badge();
+
+    // A push that resumes the client opens its conversation.
+    main->lastActivated = platform::Clock::now();
+    ASSERT_TRUE(sim.command(QStringLiteral("event chat %1 Ping me when you are back").arg(amara)).startsWith("ok"));
+    const auto shown = [&](const QString& text) {
+        auto* v = activeAs<ChatConversationView>();
+        if (!v || !v->viewData() || !v->viewData()->messageListData()) return false;
+        for (const QVariant& row : v->viewData()->messageListData()->toList())
+            if (row.metaType() == QMetaType::fromType<ChatMessage>() && row.value<ChatMessage>().Message == text) return true;
+        return false;
+    };
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("Ping me when you are back")); }));
+    EXPECT_EQ(selected(), Main::TAB_CHAT);
+    auto* conversation = activeAs<ChatConversationView>();
+    EXPECT_EQ(conversation->viewData()->conversation()->ID, chatId);
+    EXPECT_TRUE(shown(QStringLiteral("Are you free at three?")));
+    ASSERT_TRUE(waitUntil([&] { return main->tabChat()->Badge() == 0; })) << "read, and the badge follows";
+
+    // The reply reaches the simulator and comes back with the server's id and time.
+    conversation->txtNewMessage()->setText(QStringLiteral("Back now, calling you"));
+    conversation->sendMessage();
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("Back now, calling you")); }));
+    const ChatMessage sent = conversation->viewData()->lastMessage().value();
+    EXPECT_TRUE(sent.ID.startsWith(QStringLiteral("m-"))) << sent.ID.toStdString();
+    EXPECT_TRUE(sent.LocalSentDate.isValid());
+
+    // A missed call that resumes the client opens the history, newest call first.
+    main->lastActivated = platform::Clock::now();
+    ASSERT_TRUE(sim.command(QStringLiteral("event missed %1").arg(amara)).startsWith("ok missed"));
+    ASSERT_TRUE(waitUntil([&] {
+        auto* history = activeAs<CallHistoryView>();
+        if (!history || history->viewData()->history()->length() == 0) return false;
+        auto* newest = qobject_cast<CallSummary*>(history->viewData()->history()->getItemAt(0).value<QObject*>());
+        return newest && newest->IsMissedCall() && newest->UserID() == amara && newest->StartTime().isValid();
+    }));
+    EXPECT_EQ(selected(), Main::TAB_HISTORY);
+    EXPECT_TRUE(errorLines().isEmpty()) << errorLines().join('\n').toStdString();
+}
+
+TEST_F(EndToEndTest, APersonalContactIsAddedFoundMadeAFavouriteAndDeleted) {
+    auto click = [](QObject* target) {
+        if (auto* dispatcher = dynamic_cast<platform::EventDispatcher*>(target))
+            dispatcher->dispatchEvent(platform::MouseEvent(platform::MouseEvent::CLICK, QPoint(), nullptr));
+    };
+    auto typeInto = [](QLineEdit* box, const QString& text) {
+        box->setText(text);
+        Q_EMIT box->textEdited(text);
+    };
+    startMain();
+    ASSERT_TRUE(waitUntil([] { return WCF::IsConnected() && User::CurrentUser() && User::CurrentUser()->FavouritesDirectory(); }));
+    const QString name = QStringLiteral("Quayside Marine Ølfabrikk");
+
+    // The card of a call's outside party offers Add; the editor saves the new contact.
+    auto* party = ContactSummary::FromJSON(
+        QStringLiteral(R"({"Type":0,"Name":"01632 960777","Numbers":[{"Number":"01632960777","DisplayNumber":"01632 960777"}]})"), main.get());
+    main->LoadTabView(main->tabContacts(), platform::ViewClass::of<ContactDetailsView>(), QVariant::fromValue(party), 0);
+    ContactDetailsView* card = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (card = activeAs<ContactDetailsView>()) && !card->btnAdd()->isHidden(); }));
+    click(card->btnAdd());
+    EditContactView* editor = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (editor = activeAs<EditContactView>()) != nullptr; }));
+    EXPECT_EQ(editor->contact()->Number1(), QStringLiteral("01632 960777"));
+    typeInto(editor->row(QStringLiteral("Name"))->textDisplay(), name);
+    click(editor->btnSave());
+    ASSERT_TRUE(waitUntil([&] { return activeAs<ContactDetailsView>() != nullptr; }));
+
+    // The search finds it.
+    main->LoadView(platform::ViewClass::of<SearchResultsView>(), {}, 0);
+    SearchResultsView* search = nullptr;
+    ASSERT_TRUE(waitUntil([&] { return (search = activeAs<SearchResultsView>()) != nullptr; }));
+    typeInto(search->txtSearch(), QStringLiteral("quayside"));
+    ASSERT_TRUE(waitUntil([&] { return search->viewModel()->searchResults()->length() == 1; }));
+    auto* found = search->viewModel()->searchResults()->getItemAt(0).value<ContactSummary*>();
+    ASSERT_EQ(found->Name(), name);
+
+    // Its card makes it a favourite, which the homepage's favourites list then holds.
+    main->LoadTabView(main->tabContacts(), platform::ViewClass::of<ContactDetailsView>(), QVariant::fromValue(found), 0);
+    ASSERT_TRUE(waitUntil([&] { return (card = activeAs<ContactDetailsView>()) && !card->btnToggleFavourites()->isHidden(); }));
+    EXPECT_FALSE(card->btnEdit()->isHidden());
+    click(card->btnToggleFavourites());
+    ASSERT_TRUE(waitUntil([&] { return card->contact()->IsInFavourites() && card->btnToggleFavourites()->isEnabled(); }));
+    QString favourites;
+    const WCF::Token token = WCF::Instance().GetDirectoryItems(User::CurrentUser()->FavouritesDirectory()->ID());
+    ASSERT_TRUE(token);
+    token->addResponder({[&](const platform::net::ResultEvent& e) { favourites = e.result; }, {}});
+    ASSERT_TRUE(waitUntil([&] { return !favourites.isEmpty(); }));
+    EXPECT_TRUE(favourites.contains(name)) << favourites.toStdString();
+
+    // Deleted from its editor: the card goes with it, and the search no longer finds it.
+    click(card->btnEdit());
+    ASSERT_TRUE(waitUntil([&] { return (editor = activeAs<EditContactView>()) && editor->isReady(); }));
+    EXPECT_EQ(editor->contact()->Name(), name);
+    click(editor->btnDelete());
+    ConfirmationPopup* confirm = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        for (QWidget* w : QApplication::allWidgets())
+            if (auto* p = qobject_cast<ConfirmationPopup*>(w); p && p->isOpen()) confirm = p;
+        return confirm != nullptr;
+    }));
+    confirm->dispatchEvent(platform::Event(ConfirmationPopup::ON_CONFIRM));
+    ASSERT_TRUE(waitUntil([&] { return activeAs<ContactsView>() != nullptr; }));
+    main->LoadView(platform::ViewClass::of<SearchResultsView>(), {}, 0);
+    ASSERT_TRUE(waitUntil([&] { return (search = activeAs<SearchResultsView>()) != nullptr; }));
+    typeInto(search->txtSearch(), QStringLiteral("quayside"));
+    ASSERT_TRUE(waitUntil([&] { return search->lblSearchMessage()->text() ==
+                                       platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("NoResults")); }));
 }
 
 } // namespace

@@ -46,6 +46,26 @@ TEST(UserPreferences, ReadsTheReplyAndSendsItBackWhole) {
     EXPECT_THROW(delete UserPreferences::FromJSON(QStringLiteral("")), platform::json::ParseError);
 }
 
+TEST(UserPreferences, MembersTheClientDoesNotKnowGoBackAsTheyCame) {
+    const QString reply = QStringLiteral(
+        R"({"ExternalDDI":"01632960201","NotificationSubscriptions":271,"PreferredCulture":"fr-CA",)"
+        R"("Delegates":[{"UserID":"u-9","CanAnswer":true}],"Recording":{"Consent":null},"OutsideNumbers":[]})");
+    std::unique_ptr<UserPreferences> prefs(UserPreferences::FromJSON(reply));
+    EXPECT_EQ(prefs->unknownMembers().keys(), (QStringList{"Delegates", "PreferredCulture", "Recording"}));
+    prefs->setVoicemailBox(QStringLiteral("2300"));
+    QJsonObject expected = fixtures::parsed(reply).toObject();
+    expected.insert(QStringLiteral("VoicemailBox"), QStringLiteral("2300"));
+    // The members the reply left out go with their defaults, as before.
+    expected.insert(QStringLiteral("MeetMeAccessCode"), QJsonValue::Null);
+    expected.insert(QStringLiteral("VoicemailCode"), QJsonValue::Null);
+    const QJsonValue written = fixtures::parsed(Helpers::SerialiseToJson(QVariant::fromValue(prefs.get())));
+    EXPECT_EQ(written.toObject(), expected) << fixtures::differences(expected, written);
+
+    // A known member never hides behind an unknown one of the same name.
+    std::unique_ptr<UserPreferences> known(UserPreferences::FromJSON(QStringLiteral(R"({"VoicemailBox":"1"})")));
+    EXPECT_TRUE(known->unknownMembers().isEmpty());
+}
+
 TEST(UserPreferences, CurrentPrefsIsReplacedWholesaleAndObserved) {
     UserPreferences::setCurrentPrefs(nullptr);
     int told = 0;

@@ -5,7 +5,7 @@
 #include "platform/ui/BitmapImage.h"
 #include "platform/ui/Label.h"
 #include "views/LoadingPage.h"
-#include "views/NotificationIcon.h"
+#include "components/NotificationIcon.h"
 
 class LoadingPageTest : public ShellFixture {
 protected:

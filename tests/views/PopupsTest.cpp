@@ -14,7 +14,7 @@
 #include "views/ContactsView.h"
 #include "views/HomepageView.h"
 #include "views/PromptPopup.h"
-#include "views/PopUpMessage.h"
+#include "components/PopUpMessage.h"
 
 #include <QLineEdit>
 #include <cmath>

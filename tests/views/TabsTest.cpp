@@ -11,7 +11,7 @@
 #include "views/ContactsView.h"
 #include "views/HomepageView.h"
 #include "views/LoadingPage.h"
-#include "views/NotificationIcon.h"
+#include "components/NotificationIcon.h"
 #include "views/SoftphoneCallView.h"
 
 using platform::ViewClass;

@@ -1,8 +1,13 @@
 #include "Company.h"
 
+#include "GeneratedDirectory.h"
+
 #include "CallControl.h"
 #include "Endpoints.h"
+#include "HistorySeed.h"
 #include "Portrait.h"
+#include "ProfileRules.h"
+#include "ProfileImageCheck.h"
 
 #include <QDateTime>
 #include <QFile>
@@ -29,6 +34,13 @@ Reply ok(const QJsonValue& v) { return Reply::json(jsonText(v)); }
 Reply empty() { return Reply::json(QByteArray()); }
 Reply notFound() { return Reply::withStatus(404); }
 Reply badRequest() { return Reply::withStatus(400); }
+// The server's validation fault for a contact record without a name.
+Reply missingName() {
+    Reply r = Reply::withStatus(400);
+    r.body = QByteArrayLiteral("<Fault><ErrorDetail>A contact must have a name.</ErrorDetail></Fault>");
+    r.contentType = QByteArrayLiteral("application/xml");
+    return r;
+}
 
 qint64 nowMs() { return QDateTime::currentMSecsSinceEpoch(); }
 
@@ -121,6 +133,14 @@ Company::Company(const QJsonObject& seed) {
         _credentials = qMakePair(login.value(QStringLiteral("UserName")).toString(),
                                  login.value(QStringLiteral("Password")).toString());
     _site = seed.value(QStringLiteral("siteInfo")).toObject();
+    for (const QJsonValue& other : seed.value(QStringLiteral("otherAccounts")).toArray()) {
+        QJsonObject accountSeed = seed;
+        accountSeed.remove(QStringLiteral("otherAccounts"));
+        const QJsonObject differences = other.toObject();
+        for (auto it = differences.begin(); it != differences.end(); ++it) accountSeed.insert(it.key(), it.value());
+        if (accountSeed.value(QStringLiteral("credentials")).toObject().isEmpty()) continue;  // nobody could sign in as it
+        _otherAccounts.push_back(std::make_unique<Company>(accountSeed));
+    }
 
     _presenceId = _user.take(QStringLiteral("PresenceID")).toString();
     _presenceInfo = _user.take(QStringLiteral("PresenceTemporaryInfo")).toString();
@@ -185,6 +205,11 @@ Company::Company(const QJsonObject& seed) {
         dir.record = record;
         _directories.append(dir);
     }
+    // {"ID", "Name", "Count"}: a large directory for scrolling, made up rather than written out.
+    if (const QJsonObject g = seed.value(QStringLiteral("generatedDirectory")).toObject(); !g.isEmpty())
+        addGeneratedDirectory(g.value(QStringLiteral("ID")).toString(QStringLiteral("dir-large")),
+                              g.value(QStringLiteral("Name")).toString(QStringLiteral("Suppliers")),
+                              g.value(QStringLiteral("Count")).toInt());
 
     double recId = 1;
     for (const QJsonValue& h : seed.value(QStringLiteral("callHistory")).toArray()) {
@@ -200,6 +225,8 @@ Company::Company(const QJsonObject& seed) {
                                             {"CLI", ""}, {"DDI", ""}, {"HuntGroup", ""}, {"AccountCode", ""},
                                             {"UserID", QJsonValue::Null}}));
     }
+
+    if (const int generated = seed.value(QStringLiteral("generatedHistory")).toInt(); generated > 0) addGeneratedHistory(generated);
 
     for (const QJsonValue& c : seed.value(QStringLiteral("conversations")).toArray()) {
         const QJsonObject in = c.toObject();
@@ -272,6 +299,7 @@ QJsonObject Company::summaryOf(const QString& key, const QString& directoryId) c
     for (const Directory& d : _directories)
         if (d.kind == QLatin1String("favourites") && d.items.contains(key)) favourite = true;
     QJsonObject person = colleague(key);
+    if (person.isEmpty()) person = _generated.value(key);
     if (person.isEmpty()) {
         const QJsonObject record = personalRecord(key);
         if (record.isEmpty()) return {};
@@ -297,6 +325,17 @@ QJsonObject Company::summaryOf(const QString& key, const QString& directoryId) c
 QJsonArray Company::itemsOf(const Directory& d) const {
     QJsonArray out;
     const QString id = d.record.value(QStringLiteral("ID")).toString();
+    if (d.kind == QLatin1String("generated")) {
+        for (const QJsonValue& e : d.entries) {
+            QJsonObject entry = e.toObject();
+            entry.insert(QStringLiteral("IsInFavourites"), false);
+            for (const Directory& f : _directories)
+                if (f.kind == QLatin1String("favourites") && f.items.contains(entry.value(QStringLiteral("ID")).toString()))
+                    entry.insert(QStringLiteral("IsInFavourites"), true);
+            out.append(entry);
+        }
+        return out;
+    }
     if (d.kind == QLatin1String("personal")) {
         for (const QJsonObject& r : _records)
             if (r.value(QStringLiteral("DirectoryID")).toString() == id)
@@ -320,7 +359,7 @@ int Company::missedCallCount() const {
     if (_seedMissed) return *_seedMissed;
     int n = 0;
     for (const QJsonObject& call : _history)
-        if (isMissed(call) && call.value(QStringLiteral("RecID")).toDouble() > _lastSeenRecId) ++n;
+        if (isMissed(call) && call.value(QStringLiteral("RecID")).toDouble() > _lastSeenRecId && !call.contains(QStringLiteral("_old"))) ++n;
     return n;
 }
 
@@ -352,7 +391,8 @@ QJsonObject Company::userRecord() const {
     QJsonArray dirs;
     for (const Directory& d : _directories) {
         QJsonObject record = d.record;
-        record.insert(QStringLiteral("RecordCount"), itemsOf(d).size());
+        record.insert(QStringLiteral("RecordCount"),
+                      d.kind == QLatin1String("generated") ? d.entries.size() : itemsOf(d).size());
         dirs.append(record);
     }
     u.insert(QStringLiteral("Directories"), dirs);
@@ -422,6 +462,8 @@ QJsonArray Company::searchContacts(const QString& text, int max) const {
     };
     QStringList keys = colleagueIds();
     for (const QJsonObject& r : _records) keys.append(QString::number(r.value(QStringLiteral("Id")).toInt()));
+    for (const Directory& d : _directories)
+        for (const QJsonValue& e : d.entries) keys.append(e.toObject().value(QStringLiteral("ID")).toString());
     for (const QString& key : keys) {
         if (out.size() >= max) break;
         const QJsonObject s = summaryOf(key, QString());
@@ -431,18 +473,41 @@ QJsonArray Company::searchContacts(const QString& text, int max) const {
 }
 
 QJsonArray Company::callHistoryPage(int page, int pageSize) const {
-    QList<QJsonObject> sorted = _history;
-    std::stable_sort(sorted.begin(), sorted.end(), [](const QJsonObject& a, const QJsonObject& b) {
-        return a.value(QStringLiteral("_ms")).toDouble() > b.value(QStringLiteral("_ms")).toDouble();
-    });
+    // Newest first; the order is kept until the history changes, so that paging through a long
+    // history does not sort it for every page.
+    if (_historyOrder.size() != _history.size()) {
+        _historyOrder.resize(_history.size());
+        for (qsizetype i = 0; i < _history.size(); ++i) _historyOrder[i] = i;
+        std::stable_sort(_historyOrder.begin(), _historyOrder.end(), [this](qsizetype a, qsizetype b) {
+            return _history.at(a).value(QStringLiteral("_ms")).toDouble() > _history.at(b).value(QStringLiteral("_ms")).toDouble();
+        });
+    }
     QJsonArray out;
     const qsizetype from = qsizetype(std::max(0, page - 1)) * pageSize;
-    for (qsizetype i = from; i < sorted.size() && i < from + pageSize; ++i) {
-        QJsonObject call = sorted.at(i);
+    for (qsizetype i = from; i < _historyOrder.size() && i < from + pageSize; ++i) {
+        QJsonObject call = _history.at(_historyOrder.at(i));
         call.remove(QStringLiteral("_ms"));
+        call.remove(QStringLiteral("_old"));
         out.append(call);
     }
     return out;
+}
+
+int Company::addGeneratedHistory(int count) {
+    // The generated calls lie before every call there is, and count as seen.
+    qint64 oldest = nowMs();
+    double rec = 1;
+    for (const QJsonObject& c : _history) {
+        oldest = std::min(oldest, qint64(c.value(QStringLiteral("_ms")).toDouble()));
+        rec = std::max(rec, c.value(QStringLiteral("RecID")).toDouble() + 1);
+    }
+    for (QJsonObject call : HistorySeed::generate(count, _colleagues, oldest, rec)) {
+        call.insert(QStringLiteral("StartTime"), serverDate(qint64(call.value(QStringLiteral("_ms")).toDouble()), true));
+        call.insert(QStringLiteral("_old"), true);
+        _history.append(call);
+    }
+    _historyOrder.clear();
+    return int(_history.size());
 }
 
 void Company::addCall(QJsonObject call) {
@@ -452,6 +517,7 @@ void Company::addCall(QJsonObject call) {
     call.insert(QStringLiteral("RecID"), rec);
     call.insert(QStringLiteral("StartTime"), serverDate(at, true));
     call.insert(QStringLiteral("_ms"), double(at));
+    _historyOrder.clear();
     _history.append(withDefaults(call, {{"TalkSeconds", 0}, {"RingSeconds", 0}, {"IsOutgoing", false},
                                         {"IsInternal", true}, {"Name", ""}, {"Number", ""}, {"DisplayNumber", ""},
                                         {"CLI", ""}, {"DDI", ""}, {"HuntGroup", ""}, {"AccountCode", ""},
@@ -526,7 +592,30 @@ bool Company::setColleagueStatus(const QString& colleagueId, int status, const Q
     return false;
 }
 
+void Company::setForgiving(bool on) {
+    _forgiving = on;
+    for (auto& other : _otherAccounts) other->setForgiving(on);
+}
+
+void Company::setCallControl(CallControl* control) {
+    _callControl = control;
+    for (auto& other : _otherAccounts) other->setCallControl(control);
+}
+
+void Company::setFixedPicture(const QByteArray& base64) {
+    _fixedPicture = base64;
+    for (auto& other : _otherAccounts) other->setFixedPicture(base64);
+}
+
+Company* Company::otherAccount(const QString& userName) const {
+    for (const auto& other : _otherAccounts)
+        if (other->_credentials && other->_credentials->first == userName) return other.get();
+    return nullptr;
+}
+
 Reply Company::answer(const RecordedRequest& r) {
+    for (const auto& other : _otherAccounts)
+        if (other->authorised(r)) return other->answer(r);
     if (!authorised(r)) return Reply::withStatus(401);
     const Endpoints::Match m = Endpoints::identify(r.verb, r.path);
     Reply reply = strictAnswer(r, m.name, m.args);
@@ -605,6 +694,8 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
     if (op == QLatin1String("GetProfileImage"))
         return Reply::text(picture(arg0, r.hasQueryKey(QStringLiteral("size")) ? r.queryValue(QStringLiteral("size")).toInt() : 96));
     if (op == QLatin1String("SetUserProfileImage")) {
+        if (const QString why = ProfileImageCheck::refusal(r.body); !why.isEmpty())
+            return Reply::json(QJsonDocument(QJsonObject{{"Detail", QString(QStringLiteral("InvalidProfileImage: ") + why)}}).toJson(QJsonDocument::Compact), 400);
         _uploadedPicture = r.body;
         _user.insert(QStringLiteral("profileImageLastUpdated"), QString::number(nowMs()));
         return empty();
@@ -665,6 +756,7 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
     if (op == QLatin1String("SavePresenceProfile")) {
         QJsonObject p = parseObject(r.body, &good);
         if (!good) return badRequest();
+        if (const QString why = ProfileRules::refusal(p, _dndMessages); !why.isEmpty()) return ProfileRules::fault(why);
         QString id = arg0;
         if (id.isEmpty()) {
             id = QUuid::createUuid().toString(QUuid::WithoutBraces);
@@ -727,7 +819,7 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
     }
     if (op == QLatin1String("CreateContactRecord") || op == QLatin1String("UpdateContactRecord")) {
         QJsonObject record = parseObject(r.body, &good);
-        if (!good || record.value(QStringLiteral("Name")).toString().trimmed().isEmpty()) return badRequest();
+        if (!good || record.value(QStringLiteral("Name")).toString().isEmpty()) return missingName();
         if (op == QLatin1String("CreateContactRecord")) {
             int next = 1;
             for (const QJsonObject& e : _records) next = std::max(next, e.value(QStringLiteral("Id")).toInt() + 1);
@@ -877,6 +969,24 @@ Reply Company::callControl(const RecordedRequest& r, const QString& op, const QS
         return empty();
     }
     return notFound();
+}
+
+} // namespace qsvsim
+
+namespace qsvsim {
+
+void Company::addGeneratedDirectory(const QString& id, const QString& name, int count) {
+    Directory* d = directory(id);
+    if (!d) {
+        _directories.append(Directory{});
+        d = &_directories.last();
+    }
+    for (const QJsonValue& e : d->entries) _generated.remove(e.toObject().value(QStringLiteral("ID")).toString());
+    d->kind = QStringLiteral("generated");
+    d->record = QJsonObject{{"ID", id}, {"Name", name}, {"Type", 0}, {"IsPersonal", false},
+                            {"IsReadOnly", true}, {"IsGlobal", true}};
+    d->entries = generatedDirectoryEntries(id, std::max(0, count));
+    for (const QJsonValue& e : d->entries) _generated.insert(e.toObject().value(QStringLiteral("ID")).toString(), e.toObject());
 }
 
 } // namespace qsvsim

@@ -12,7 +12,9 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <optional>
+#include <vector>
 
 namespace qsvsim {
 
@@ -39,22 +41,30 @@ public:
     // Forgiving: a request about an id the company does not know is answered as if it knew it
     // (a read gets the first record of that kind under the asked id, a change succeeds and
     // changes nothing), for tests that care about what the client sends, not about whom.
-    void setForgiving(bool on) { _forgiving = on; }
+    void setForgiving(bool on);
 
     // The service the call-control requests drive (the media gateway); without one they are
     // answered and change nothing.
-    void setCallControl(CallControl* control) { _callControl = control; }
+    void setCallControl(CallControl* control);
 
     // When set, every picture is this one (Base64 text), whoever it is of.
-    void setFixedPicture(const QByteArray& base64) { _fixedPicture = base64; }
+    void setFixedPicture(const QByteArray& base64);
+    // The other accounts of the site (the seed's "otherAccounts": each the members of a seed that
+    // differ from this one's, its own credentials among them). A request signed in as one of them
+    // is answered by that account's own view of the company.
+    Company* otherAccount(const QString& userName) const;
 
     // The company's own events, as the people and devices around the user cause them.
     // Each returns false (or an empty id) when the colleague is not one of the company's.
     QString colleagueSends(const QString& colleagueId, const QString& text);  // conversation id
     bool missedCallFrom(const QString& colleagueId);
     int newVoicemail();  // the mailbox's new count
+    // Adds count older calls below the history (seen already); returns the history's length.
+    int addGeneratedHistory(int count);
     bool setOwnPresence(const QString& profileId, const QString& info);
     bool setColleagueStatus(const QString& colleagueId, int status, const QString& presenceName);
+    // Adds (or replaces) a read-only directory of count generated entries, for scrolling and benches.
+    void addGeneratedDirectory(const QString& id, const QString& name, int count);
 
     // State as the client would read it back, for tests and the push timeline.
     QJsonObject userRecord() const;
@@ -66,6 +76,10 @@ public:
     // The presence applied with its prompts' values, and the sync check's answers.
     AppliedPresence& appliedPresence() { return _appliedPresence; }
     QByteArray pushRegistration() const { return _pushRegistration; }
+    // The user's server-side preferences record as kept (a test may seed it), and the photo last
+    // uploaded (empty before any).
+    QJsonObject& preferences() { return _preferences; }
+    QByteArray uploadedPicture() const { return _uploadedPicture; }
     int missedCallCount() const;
     int unreadMessageCount() const;
     int voicemailCount() const;
@@ -75,6 +89,7 @@ private:
         QJsonObject record;  // DirectorySummary members without RecordCount
         QString kind;        // "company", "favourites" or "personal"
         QStringList items;   // colleague ids (company, favourites) or record ids (favourites)
+        QJsonArray entries;  // the entries themselves ("generated")
     };
     struct Conversation {
         QJsonObject record;  // ID, OtherUserID, OtherUserName
@@ -116,7 +131,9 @@ private:
     QList<Directory> _directories;
     QList<QJsonObject> _colleagues;
     QList<QJsonObject> _records;
+    QHash<QString, QJsonObject> _generated;  // the generated directories' entries by ID
     QList<QJsonObject> _history;
+    mutable QList<qsizetype> _historyOrder;  // _history newest first, while it is unchanged
     QList<Conversation> _conversations;
     QJsonArray _voicemails;
     double _lastSeenRecId = 0;
@@ -129,6 +146,7 @@ private:
     bool _forgiving = false;
     CallControl* _callControl = nullptr;
     AppliedPresence _appliedPresence;
+    std::vector<std::unique_ptr<Company>> _otherAccounts;
 };
 
 } // namespace qsvsim

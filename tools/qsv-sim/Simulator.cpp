@@ -104,6 +104,8 @@ QString Simulator::usage() {
         "        status COLLEAGUE-ID STATUS PRESENCE-NAME...\n"
         "  outofsync [N]                    the next N presence sync checks (1 unless said) answer false\n"
         "  applied                          the presence last applied, with its prompts' values\n"
+        "  history COUNT                    add COUNT older calls to the history (seen already)\n"
+        "  directory large COUNT [ID [NAME...]]  a read-only directory of COUNT made-up entries\n"
         "  endpoints                        list the endpoint names\n");
 }
 
@@ -174,6 +176,21 @@ QString Simulator::command(const QString& line) {
         return QStringLiteral("ok");
     }
     if (verb == QLatin1String("applied")) return _company.appliedPresence().describe();
+    if (verb == QLatin1String("history")) {
+        bool good = false;
+        const int count = words.value(0).toInt(&good);
+        if (!good || count < 1 || count > 1000000) return QStringLiteral("error say how many calls, 1 to 1000000");
+        return QStringLiteral("ok history %1").arg(_company.addGeneratedHistory(count));
+    }
+    if (verb == QLatin1String("directory") && words.value(0) == QLatin1String("large")) {
+        bool good = false;
+        const int count = words.value(1).toInt(&good);
+        if (!good || count < 0 || count > 1000000) return QStringLiteral("error directory large COUNT: 0 to 1000000");
+        const QString id = words.value(2, QStringLiteral("dir-large"));
+        const QString name = words.size() > 3 ? words.mid(3).join(QLatin1Char(' ')) : QStringLiteral("Suppliers");
+        _company.addGeneratedDirectory(id, name, count);
+        return QStringLiteral("ok");
+    }
     for (const auto& listener : _listeners) {
         const QString answer = listener->command(verb, words);
         if (!answer.isNull()) return answer;

@@ -4,8 +4,13 @@
 
 #include <optional>
 
-// What the records need of the phone's address book: one entry by its contact id. The
-// address-book bridge installs itself here; tests install a fake. Without one, nothing is found.
+namespace platform::ane::kit {
+struct AddressBookEntry;
+}
+
+// What the records need of the phone's address book: one entry by its contact id. Tests install
+// a fake here; without one, the records ask the address-book kit (platform::ane::kit::AddressBook),
+// which throws when it cannot answer.
 class DeviceAddressBook {
 public:
     virtual ~DeviceAddressBook() = default;
@@ -16,4 +21,8 @@ public:
     // The entry with that id, or none. extraDetail asks for the entry's further details (its
     // addresses and the like) besides the phone numbers.
     virtual std::optional<DeviceContact> getContactById(int contactId, bool extraDetail) = 0;
+
+    // The record form of an entry the address-book kit handed over (its list result, or one
+    // entry read by id), for FromDeviceContact of ContactSummary.
+    static DeviceContact fromEntry(const platform::ane::kit::AddressBookEntry& entry);
 };

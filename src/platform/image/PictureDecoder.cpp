@@ -15,6 +15,8 @@ QImage PictureDecoder::decode(const QByteArray& bytes) {
     if (!buffer.open(QIODevice::ReadOnly)) return QImage();
     QImageReader reader(&buffer);
     reader.setDecideFormatFromContent(true);
+    // The picture as stored: a caller that wants it upright reads the orientation itself.
+    reader.setAutoTransform(false);
     if (!reader.canRead()) return QImage();
     const QSize declared = reader.size();
     if (declared.isValid()) {

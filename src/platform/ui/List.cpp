@@ -3,10 +3,13 @@
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/CollectionEvent.h"
 #include "platform/ui/IndexChangeEvent.h"
+#include "platform/ui/ItemClickEvent.h"
 #include "platform/ui/ItemRenderer.h"
 #include "platform/ui/Scroller.h"
 
 #include <QMetaProperty>
+
+#include <algorithm>
 
 namespace platform {
 
@@ -33,6 +36,7 @@ void List::setDataProvider(ArrayCollection* items) {
     _items = items;
     _selected = -1;
     _caret = -1;
+    _selectedIndices.clear();
     // Registered before the data group's own listener, so selection is right when rows are assigned.
     if (_items)
         _items->addEventListener(CollectionEvent::COLLECTION_CHANGE, [this](Event& e) { onCollectionChange(e); }, this, 1);
@@ -66,7 +70,7 @@ QString List::itemToLabel(const QVariant& item) const {
 }
 
 void List::updateRenderer(ItemRenderer* renderer, int itemIndex, const QVariant&) {
-    renderer->setSelected(itemIndex == _selected);
+    renderer->setSelected(_multiple ? _selectedIndices.contains(itemIndex) : itemIndex == _selected);
     renderer->setShowsCaret(itemIndex == _caret);
 }
 
@@ -82,8 +86,53 @@ void List::setSelectedIndex(int index) {
     applySelection();
 }
 
+void List::setAllowMultipleSelection(bool allow) {
+    if (allow == _multiple) return;
+    _multiple = allow;
+    _selectedIndices.clear();
+    if (_multiple && _selected >= 0) _selectedIndices.append(_selected);
+    applySelection();
+}
+
+QList<int> List::selectedIndices() const {
+    if (_multiple) return _selectedIndices;
+    return _selected >= 0 ? QList<int>{_selected} : QList<int>{};
+}
+
+void List::setSelectedIndices(const QList<int>& indices) {
+    if (!_multiple) {
+        setSelectedIndex(indices.isEmpty() ? -1 : indices.last());
+        return;
+    }
+    const int n = _items ? _items->length() : 0;
+    _selectedIndices.clear();
+    for (int i : indices)
+        if (i >= 0 && i < n && !_selectedIndices.contains(i)) _selectedIndices.append(i);
+    std::sort(_selectedIndices.begin(), _selectedIndices.end());
+    _selected = indices.isEmpty() ? -1 : _selectedIndices.value(_selectedIndices.size() - 1, -1);
+    applySelection();
+}
+
 void List::itemRendererTapped(ItemRenderer* renderer) {
     const int index = renderer->itemIndex();
+    // Every tap, the selected row's too: a pick list that closes on a choice takes it from here.
+    dispatchEvent(ItemClickEvent(ItemClickEvent::ITEM_CLICK, index, renderer->data(), renderer));
+    if (_multiple) {
+        if (index < 0) return;
+        const int old = _selected;
+        if (_selectedIndices.contains(index)) {
+            _selectedIndices.removeAll(index);
+            _selected = _selectedIndices.isEmpty() ? -1 : _selectedIndices.last();
+        } else {
+            _selectedIndices.append(index);
+            std::sort(_selectedIndices.begin(), _selectedIndices.end());
+            _selected = index;
+        }
+        _caret = index;
+        applySelection();
+        dispatchEvent(IndexChangeEvent(IndexChangeEvent::CHANGE, old, index));
+        return;
+    }
     if (index == _selected) return;
     IndexChangeEvent changing(IndexChangeEvent::CHANGING, _selected, index, true);
     dispatchEvent(changing);
@@ -124,6 +173,12 @@ void List::onCollectionChange(Event& event) {
     };
     shift(_selected);
     shift(_caret);
+    QList<int> kept;
+    for (int i : std::as_const(_selectedIndices)) {
+        shift(i);
+        if (i >= 0) kept.append(i);
+    }
+    _selectedIndices = kept;
 }
 
 void List::updateDisplayList(int width, int height) { _scroller->setGeometry(0, 0, width, height); }

@@ -2,95 +2,111 @@
 
 #include "ISoftphone.h"
 #include "Main.h"
+#include "Preferences.h"
+#include "ServiceHelpers.h"
+#include "Softphone.h"
 #include "User.h"
+#include "components/BackButton.h"
 #include "components/ListItemRenderer.h"
 #include "dto/ContactNumber.h"
 #include "enums/DestinationTypes.h"
 #include "enums/DiallingModes.h"
-#include "logging/LogHelper.h"
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/IndexChangeEvent.h"
 #include "platform/ui/List.h"
-#include "platform/ui/ResourceManager.h"
 #include "platform/ui/VerticalLayout.h"
 
-#include <exception>
-
 namespace {
-QString resource(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
+const QString TAG = QStringLiteral("CallSettings");
+
+// "4:2000" gives the mode 4 and the call-back's destination type "2000"; "1" gives 1 and none.
+int modeOf(const QString& value) { return value.section(QLatin1Char(':'), 0, 0).toInt(); }
+QString destinationTypeOf(const QString& value) { return value.contains(QLatin1Char(':')) ? value.section(QLatin1Char(':'), 1) : QString(); }
 } // namespace
 
 CallSettings::CallSettings() : _list(new platform::List), _items(new platform::ArrayCollection(this)) {
-    setObjectName(QStringLiteral("CallSettings"));
-    setTitle(resource("Settings_MakeCallsFrom"));
+    setObjectName(TAG);
+    setTitle(resourceText("Settings_MakeCallsFrom"));
     setTabBarVisible(false);
-    _list->setObjectName(QStringLiteral("listModes"));
+    setNavigationContent({new BackButton("CallSettings", [] {
+        if (Main::exists()) Main::Instance().PopViewFromActiveTab();
+    })});
+    _list->setObjectName(QStringLiteral("listOptions"));
     _list->setStyleName(QStringLiteral("listRow"));
     _list->setItemRenderer([] { return new ListItemRenderer; });
+    _list->setLabelFunction([](const QVariant& item) { return item.value<ListItem>().Text; });
     _list->setDataProvider(_items);
     _list->setPercentWidth(100);
     _list->setPercentHeight(100);
     _list->addEventListener(platform::IndexChangeEvent::CHANGE, [this](platform::Event& e) {
-        choose(static_cast<platform::IndexChangeEvent&>(e).newIndex());
+        const int index = static_cast<platform::IndexChangeEvent&>(e).newIndex();
+        runGuarded("CallSettings", "onSelectionChanged", [this, index] { onSelectionChanged(index); });
     }, this);
     contentLayout()->addWidget(_list);
-    addEventListener(UIComponent::CREATION_COMPLETE, [this](platform::Event&) { onCreationComplete(); }, this);
+    addEventListener(UIComponent::CREATION_COMPLETE, [this](platform::Event&) {
+        runGuarded("CallSettings", "creationCompleteHandler", [this] { onCreationComplete(); });
+    }, this);
 }
 
 void CallSettings::onCreationComplete() {
-    try {
-        const QVariant d = data();
-        _prefs = d.metaType() == QMetaType::fromType<Preferences>() ? d.value<Preferences>() : Preferences::GetCurrentPreferences(QStringLiteral("CallSettings"));
-        buildChoices();
-    } catch (const std::exception& e) {
-        LogHelper::error(QStringLiteral("CallSettings.creationCompleteHandler: exception {0}"), e.what());
+    buildOptions();
+    // Every opener hands over the live record; the screen works on that record itself.
+    const Preferences& settings = Preferences::GetCurrentPreferences(TAG);
+    int selected = -1;
+    for (int i = 0; i < _options.size() && selected < 0; ++i) {
+        const QString& value = _options.at(i).Value;
+        if (modeOf(value) != settings.DiallingMode) continue;
+        if (settings.DiallingMode == DiallingModes::Linkaro && destinationTypeOf(value) != settings.LinkaroDestinationType) continue;
+        selected = i;
     }
+    _list->setSelectedIndex(selected);
 }
 
-void CallSettings::buildChoices() {
-    _choices.clear();
-    _choices << Choice{QLatin1Char('(') + resource("AskMeEveryTime") + QLatin1Char(')'), DiallingModes::Prompt, QString()};
-    _choices << Choice{resource("DiallingModes_LocalDevice"), DiallingModes::LocalDevice, QString()};
-    User* user = User::CurrentUser();
-    if (user) {
+void CallSettings::buildOptions() {
+    _options.clear();
+    _options << ListItem(resourceText("DiallingModes_LocalDevice"), QString::number(DiallingModes::LocalDevice));
+    const QString dash = QStringLiteral(" - ");
+    if (User* user = User::CurrentUser()) {
         for (ContactNumber* n : user->Numbers()) {
             if (!n) continue;
             const int type = n->DestinationType();
-            if (type == DestinationTypes::Desk)
-                _choices << Choice{resource("DiallingModes_DeskPhone") + QStringLiteral(" - ") + user->PrimaryDevice(), DiallingModes::DeskPhone, QString()};
-            else if (type >= 2000 && type < 3000)
-                _choices << Choice{resource("DiallingModes_Linkaro") + QStringLiteral(" - ") + n->DisplayNumber(), DiallingModes::Linkaro, QString::number(type)};
+            if (type >= 2000 && type <= 2999)
+                _options << ListItem(resourceText("DiallingModes_Linkaro") + dash + n->DisplayNumber(),
+                                     QString::number(DiallingModes::Linkaro) + QLatin1Char(':') + QString::number(type));
+            else if (type == DestinationTypes::Desk)
+                _options << ListItem(resourceText("DiallingModes_DeskPhone") + dash + user->PrimaryDevice(), QString::number(DiallingModes::DeskPhone));
         }
     }
-    if (_prefs.IsSoftphoneEnabled)
-        _choices << Choice{resource("DiallingModes_SoftPhone") + QStringLiteral(" - ") + _prefs.SoftphoneEndpoint, DiallingModes::SoftPhone, QString()};
-    QVariantList labels;
-    int current = -1;
-    for (int i = 0; i < _choices.size(); ++i) {
-        const Choice& c = _choices.at(i);
-        labels << c.label;
-        if (current < 0 && c.mode == _prefs.DiallingMode && (c.mode != DiallingModes::Linkaro || c.destinationType == _prefs.LinkaroDestinationType))
-            current = i;
+    const Preferences& current = Preferences::GetCurrentPreferences(TAG);
+    if (current.IsSoftphoneEnabled) {
+        const QString endpoint = current.SoftphoneEndpoint.isEmpty() ? resourceText("NoNumber") : current.SoftphoneEndpoint;
+        _options << ListItem(resourceText("DiallingModes_SoftPhone") + dash + endpoint, QString::number(DiallingModes::SoftPhone));
     }
-    _items->setSource(labels);
-    _list->setSelectedIndex(current);
+    _options << ListItem(QLatin1Char('(') + resourceText("AskMeEveryTime") + QLatin1Char(')'), QString::number(DiallingModes::Prompt));
+    QVariantList items;
+    for (const ListItem& item : _options) items << QVariant::fromValue(item);
+    _items->setSource(items);
 }
 
-void CallSettings::choose(int index) {
-    try {
-        if (index < 0 || index >= _choices.size()) return;
-        const Choice& c = _choices.at(index);
-        _prefs.DiallingMode = c.mode;
-        if (c.mode == DiallingModes::Linkaro) _prefs.LinkaroDestinationType = c.destinationType;
-        const QString tag = QStringLiteral("CallSettings");
-        Preferences::SetCurrentPreferences(tag, _prefs);
-        Preferences::SaveToPersistence(tag);
-        if (c.mode == DiallingModes::SoftPhone)
-            if (ISoftphone* softphone = ISoftphone::Instance()) softphone->initialise();
-        if (Main::exists()) Main::Instance().PopViewFromActiveTab();
-    } catch (const std::exception& e) {
-        LogHelper::error(QStringLiteral("CallSettings.choose: exception {0}"), e.what());
+void CallSettings::onSelectionChanged(int index) {
+    if (index < 0 || index >= _options.size()) return;
+    const QString value = _options.at(index).Value;
+    Preferences& settings = Preferences::GetCurrentPreferences(TAG);
+    settings.DiallingMode = modeOf(value);
+    if (settings.DiallingMode == DiallingModes::SoftPhone) {
+        ISoftphone* softphone = ISoftphone::Instance();
+        if (!settings.IsSoftphoneEnabled) {
+            settings.IsSoftphoneEnabled = true;
+            if (softphone)
+                softphone->initialise();
+            else
+                Softphone::Instance().initialise();
+            Main::Instance().Alert(resourceText("SoftphoneEnabled"), ALERT_MILLISECONDS);
+        } else if (softphone) {
+            softphone->setStatusText(QString());
+        }
     }
+    settings.LinkaroDestinationType = destinationTypeOf(value);
+    Preferences::SaveToPersistence(TAG);
+    Main::Instance().PopViewFromActiveTab();
 }

@@ -1,43 +1,37 @@
 #pragma once
 
-#include "Preferences.h"
+#include "util/ListItem.h"
 #include "views/BaseView.h"
 
-#include <QVariantList>
+#include <QList>
 
 namespace platform {
 class ArrayCollection;
 class List;
 } // namespace platform
 
-// How calls are placed: one row per dialling mode the user can take (each call-back number of
-// their own, the desk phone, the softphone when it is enabled), the current one ticked. The screen
-// edits the copy of the preferences it is given as data; a choice sets the mode (and the call-back
-// number's kind) in the copy, makes the copy current, stores it and closes the screen. Leaving
-// with Back changes nothing.
+// How calls are placed: one row per dialling mode the user's numbers allow (the phone's own
+// dialler, a call-back to each mobile number, the desk phone, the softphone while it is on, and
+// asking every time), the current one ticked. A tap makes the chosen mode current in the live
+// preferences, stores it and closes the screen; Back changes nothing. The rows are built once.
 class CallSettings : public BaseView {
     Q_OBJECT
 public:
+    static constexpr int ALERT_MILLISECONDS = 5000;
+
     CallSettings();
 
-    // The modes offered, in order: DiallingModes values, with the destination type for call-backs.
-    struct Choice {
-        QString label;
-        int mode;
-        QString destinationType;
-    };
-    const QList<Choice>& choices() const { return _choices; }
+    const QList<ListItem>& listOptions() const { return _options; }
     platform::List* list() const { return _list; }
-    const Preferences& edited() const { return _prefs; }
 
-    void choose(int index);
+    // The user's pick of row index.
+    void onSelectionChanged(int index);
 
 private:
     void onCreationComplete();
-    void buildChoices();
+    void buildOptions();
 
-    Preferences _prefs;
-    QList<Choice> _choices;
+    QList<ListItem> _options;
     platform::List* _list;
     platform::ArrayCollection* _items;
 };

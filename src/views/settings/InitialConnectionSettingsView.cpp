@@ -15,6 +15,7 @@
 #include "platform/ui/ResourceManager.h"
 #include "platform/ui/VerticalLayout.h"
 #include "platform/ui/ViewNavigatorEvent.h"
+#include "validators/HostValidator.h"
 #include "validators/Validator.h"
 #include "views/CertificatePrompt.h"
 
@@ -97,7 +98,8 @@ InitialConnectionSettingsView::InitialConnectionSettingsView()
     bindRow(_cfgHost, "host");
     bindRow(_cfgUsername, "username");
     bindRow(_cfgPassword, "password");
-    hostValidator.reset(makeValidator("host", _cfgHost));
+    // The host is judged as it will be stored: trimmed, and a host only.
+    hostValidator.reset(makeValidator("host", _cfgHost, new HostValidator));
     usernameValidator.reset(makeValidator("username", _cfgUsername));
     passwordValidator.reset(makeValidator("password", _cfgPassword));
 
@@ -156,8 +158,8 @@ void InitialConnectionSettingsView::bindRow(ConfigItem* row, const char* propert
     });
 }
 
-Validator* InitialConnectionSettingsView::makeValidator(const char* property, ConfigItem* row) {
-    auto* validator = new Validator;
+Validator* InitialConnectionSettingsView::makeValidator(const char* property, ConfigItem* row, Validator* validator) {
+    if (!validator) validator = new Validator;
     validator->source = this;
     validator->property = QString::fromLatin1(property);
     platform::Label* error = errorLabelOf(row);

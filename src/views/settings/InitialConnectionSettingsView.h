@@ -66,7 +66,7 @@ private:
     void onSessionCreated();
     void stopListening();
     void bindRow(ConfigItem* row, const char* property);
-    Validator* makeValidator(const char* property, ConfigItem* row);
+    Validator* makeValidator(const char* property, ConfigItem* row, Validator* validator = nullptr);
 
     QString _host;
     QString _username;

@@ -61,8 +61,8 @@ TEST_F(SimulatorRecordsTest, TheDemoCompanyReadsAsTheClientsRecords) {
     EXPECT_GT(me->NewChatMessagesCount(), 0);
     EXPECT_GT(me->VoicemailCount(), 0);
 
-    // Every kind of detail setting is one the client recognises: asking each typed view finds
-    // the server's entry instead of appending one of its own.
+    // Every profile holds each kind of detail setting the client knows: asking each typed view
+    // finds the server's entry instead of appending one of its own.
     const QList<PresenceProfile*> profiles = list<PresenceProfile>(wcf().GetPresenceProfilesForUser());
     ASSERT_GE(profiles.size(), 4);
     QSet<int> forwardStates;

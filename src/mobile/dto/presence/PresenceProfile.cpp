@@ -3,6 +3,9 @@
 #include "dto/RecordTypes.h"
 #include "dto/presence/PresenceProfileSummary.h"
 #include "platform/json/JsonReader.h"
+#include "platform/json/RecordType.h"
+
+#include <QJsonObject>
 
 #include <QMetaType>
 #include <QSet>
@@ -45,7 +48,17 @@ PresenceProfile::PresenceProfile(QObject* parent) : QObject(parent) {}
 
 PresenceProfile* PresenceProfile::FromJSON(const QString& json, QObject* parent) {
     RecordTypes::registerAll();
-    return platform::json::read<PresenceProfile>(json, parent);
+    PresenceProfile* profile = platform::json::read<PresenceProfile>(json, parent);
+    const QJsonValue parsed = platform::json::JsonReader::parse(json);
+    if (profile && parsed.isObject()) {
+        const platform::json::RecordType* type = platform::json::RecordType::forMetaObject(profile->metaObject());
+        const QJsonObject members = parsed.toObject();
+        QVariantMap others;
+        for (auto it = members.begin(); it != members.end(); ++it)
+            if (!type->member(it.key())) others.insert(it.key(), it.value().toVariant());
+        profile->setOtherMembers(others);
+    }
+    return profile;
 }
 
 QVariant PresenceProfile::adopt(const QVariant& entry) {

@@ -9,6 +9,7 @@
 #include <QObject>
 #include <QString>
 #include <QVariantList>
+#include <QVariantMap>
 
 class PresenceProfileSummary;
 
@@ -34,6 +35,12 @@ public:
     RECORD_PROPERTY(bool, PromptAdditionalInfo)
     RECORD_PROPERTY(QString, UserId)
     RECORD_PROPERTY(QString, ParentId)
+
+    // The members of the server's profile that the class does not declare, by name: written back
+    // beside the declared ones, so a save never drops what a newer server keeps in a profile.
+    Q_PROPERTY(QVariantMap __otherMembers READ otherMembers WRITE setOtherMembers)
+    QVariantMap otherMembers() const { return _otherMembers; }
+    void setOtherMembers(const QVariantMap& members) { _otherMembers = members; }
 
     // Null entries stay null; QVariant(BasePresenceSetting*) for the rest of the settings.
     Q_PROPERTY(QVariantList PresenceDetailState READ PresenceDetailState WRITE setPresenceDetailState NOTIFY
@@ -68,5 +75,6 @@ private:
     QVariant adopt(const QVariant& entry);
 
     QVariantList _detailState;
+    QVariantMap _otherMembers;
     BasePresenceSetting* _views[ViewCount] = {};
 };

@@ -19,6 +19,7 @@ using platform::json::ValueKind;
 
 namespace {
 const QString typeKey = QStringLiteral("__type");
+const QString otherMembersKey = QStringLiteral("__otherMembers");
 
 void appendEscaped(QString& out, const QString& text) {
     static const char hex[] = "0123456789abcdef";
@@ -320,14 +321,29 @@ void JsonEncoder::writeRecord(const Record& record) {
         writeValue(record.read(*hint));
         first = false;
     }
+    QVariantMap kept;
     for (const RecordType::Member& m : type.members()) {
         // A Transient member is skipped before it is read, so its getter never runs.
         if (!m.readable || m.transient || m.isTypeHint) continue;
+        if (m.name == otherMembersKey) {
+            kept = record.read(m).toMap();
+            continue;
+        }
         if (!first) _text.append(QLatin1Char(','));
         first = false;
         appendEscaped(_text, m.name);
         _text.append(QLatin1Char(':'));
         writeValue(record.read(m));
+    }
+    // The members the record keeps without declaring them go out beside the declared ones, as
+    // they came; a declared member of the same name wins.
+    for (auto it = kept.cbegin(); it != kept.cend(); ++it) {
+        if (it.key() == typeKey || type.member(it.key())) continue;
+        if (!first) _text.append(QLatin1Char(','));
+        first = false;
+        appendEscaped(_text, it.key());
+        _text.append(QLatin1Char(':'));
+        writeValue(it.value());
     }
     _text.append(QLatin1Char('}'));
     if (object) _open.removeLast();

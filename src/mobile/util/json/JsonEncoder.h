@@ -17,7 +17,9 @@ class Record;
 // value with an own JSON form (toJSON) is written as what that returns, a record's declared
 // "__type" still first (null or empty as the record holds it). Plain maps put a set,
 // non-empty "__type" first and leave out an empty one. Typed lists are written as arrays of their
-// elements, like untyped lists, so the change tracker sees edits inside them. Numbers take their
+// elements, like untyped lists, so the change tracker sees edits inside them.
+// A record member "__otherMembers" (a map) is not written itself: its entries are written
+// beside the declared members, so a record can send back members it read but does not declare. Numbers take their
 // shortest round-tripping form; NaN and the infinities are written as null, as is a null text.
 class JsonEncoder {
 public:

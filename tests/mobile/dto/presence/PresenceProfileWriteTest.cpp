@@ -124,3 +124,25 @@ TEST(PresenceProfileWrite, AStoredProfileEditedThroughAViewWritesTheEdit) {
 }
 
 } // namespace
+
+namespace {
+
+// Members of the profile itself that the client does not declare go back beside the declared
+// ones, nested values included; a declared member keeps its own value.
+TEST(PresenceProfileWrite, MembersOfTheProfileTheClientDoesNotKnowGoBackAsTheyCame) {
+    const std::unique_ptr<PresenceProfile> p(PresenceProfile::FromJSON(QStringLiteral(R"({"Id":"p1","Name":"Gym",
+        "Colour":"#33AA55","Schedule":{"Days":[1,3,5],"From":"07:00"},"PresenceDetailState":[]})")));
+    ASSERT_TRUE(p);
+    p->setName(QStringLiteral("Gym at seven"));
+    const QJsonObject out = written(*p);
+    EXPECT_EQ(out.value("Colour").toString(), QStringLiteral("#33AA55"));
+    EXPECT_EQ(out.value("Schedule").toObject(), (QJsonObject{{"Days", QJsonArray{1, 3, 5}}, {"From", "07:00"}}));
+    EXPECT_EQ(out.value("Name").toString(), QStringLiteral("Gym at seven"));
+    EXPECT_FALSE(out.contains("__otherMembers"));
+    // A profile made here has none.
+    PresenceProfile made;
+    EXPECT_EQ(written(made).keys(), (QStringList{"AdditionalInfo", "Id", "Name", "ParentId", "PresenceDetailState",
+                                                  "PromptAdditionalInfo", "UserId"}));
+}
+
+} // namespace

@@ -1,4 +1,4 @@
-#include "views/PopUpLayout.h"
+#include "components/PopUpLayout.h"
 
 #include "platform/ui/DesignMetrics.h"
 #include "platform/ui/Label.h"

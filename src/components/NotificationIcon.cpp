@@ -1,4 +1,4 @@
-#include "views/NotificationIcon.h"
+#include "components/NotificationIcon.h"
 
 #include "platform/ui/BitmapImage.h"
 #include "platform/ui/DesignMetrics.h"

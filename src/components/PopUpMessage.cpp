@@ -1,4 +1,4 @@
-#include "views/PopUpMessage.h"
+#include "components/PopUpMessage.h"
 
 #include "platform/ui/DesignMetrics.h"
 #include "platform/ui/Label.h"
