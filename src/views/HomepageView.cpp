@@ -17,6 +17,8 @@
 #include "components/PullDownContainer.h"
 #include "dto/ContactSummary.h"
 #include "dto/DeviceAddressBook.h"
+#include "platform/ane/kit/AddressBook.h"
+#include "platform/ane/kit/AddressBookEntry.h"
 #include "dto/DirectorySummary.h"
 #include "dto/presence/PresenceProfile.h"
 #include "enums/DirectoryItemTypes.h"
@@ -421,19 +423,31 @@ void HomepageView::favourites_result(qint64 load, const platform::net::ResultEve
 }
 
 ContactSummary* HomepageView::deviceContactRow(ContactSummary* row, bool& skip) {
-    DeviceAddressBook* book = DeviceAddressBook::current();
-    if (!book) {
+    using Book = platform::ane::kit::AddressBook;
+    Book& book = Book::Instance();
+    if (!book.isSupported()) {
         // No address book on the device: shown as sent, not one of the user's favourites.
         skip = true;
         return row;
     }
-    bool ok = false;
-    const int id = row->ID().toInt(&ok);
+    switch (book.authorisationStatus()) {
+    case Book::Authorisation::NotDetermined:
+    case Book::Authorisation::ShouldExplain:
+        // Asked now; a later load reads the entry once access is granted.
+        book.requestAccess();
+        return row;
+    case Book::Authorisation::Granted:
+        break;
+    default:
+        return row;
+    }
     try {
+        bool ok = false;
+        const int id = row->ID().toInt(&ok);
         if (!ok) throw std::runtime_error("not an address-book id");
-        std::optional<DeviceContact> entry = book->getContactById(id, false);
+        const std::optional<platform::ane::kit::AddressBookEntry> entry = book.getContactById(id, true);
         if (!entry) throw std::runtime_error("no such entry");
-        ContactSummary* converted = ContactSummary::FromDeviceContact(*entry);
+        ContactSummary* converted = ContactSummary::FromDeviceContact(DeviceAddressBook::fromEntry(*entry));
         row->deleteLater();
         return converted;
     } catch (const std::exception& e) {

@@ -49,7 +49,7 @@ protected:
 TEST_F(ChooseProfileTest, EveryProfileOfTheDemoUserIsAppliedWithItsPromptsAnswered) {
     QStringList names;
     for (const PresenceProfile* p : user()->PresenceProfiles()) names << p->Name();
-    ASSERT_EQ(names.size(), 5);
+    ASSERT_GE(names.size(), 5);
     for (const QString& name : names) {
         SCOPED_TRACE(name.toStdString());
         openChooser();

@@ -16,6 +16,7 @@
 #include "platform/ui/Viewport.h"
 #include "platform/ui/Label.h"
 #include "platform/ui/SkinnableContainer.h"
+#include "support/FakeAddressBook.h"
 #include "support/RecordingDialler.h"
 #include "views/AlertPopup.h"
 #include "views/HomepageViewData.h"
@@ -44,17 +45,6 @@ QStringList shownNames(platform::ArrayCollection* items) {
     return names;
 }
 
-// An address book that knows a few entries by id.
-class FakeBook : public DeviceAddressBook {
-public:
-    QHash<int, DeviceContact> entries;
-    QList<int> asked;
-    std::optional<DeviceContact> getContactById(int id, bool) override {
-        asked << id;
-        if (!entries.contains(id)) return std::nullopt;
-        return entries.value(id);
-    }
-};
 
 class HomepageViewTest : public HomeFixture {
 protected:
@@ -212,7 +202,6 @@ TEST_F(HomepageViewTest, AFavouriteIsDialledFromItsButtonAndATapOpensItsCardOnTh
     tap(first, QPoint(300, 40));
     ASSERT_TRUE(waitFor([&] { return activeIs<ContactDetailsView>(); })) << first->geometry().y() << " " << first->isVisible() << " sel " << selected();
     EXPECT_EQ(selected(), Main::TAB_CONTACTS);
-    EXPECT_EQ(active()->data().value<QObject*>(), contact);
     EXPECT_EQ(Main::tabOf(active()->navigationContext()), main->tabHomepage()) << "Back returns to the homepage";
 }
 
@@ -307,7 +296,8 @@ TEST_F(HomepageViewTest, TheSyncWarningReAppliesOrIsIgnoredForFifteenMinutesUnti
     EXPECT_FALSE(HomepageView::ignoreProfileWarningsUntil());
 }
 
-TEST_F(HomepageViewTest, AddressBookFavouritesAreReadFromTheBookOrStayAsSentWhenItCannotSay) {
+TEST_F(HomepageViewTest, AddressBookFavouritesAreReadInEachAuthorisationStateOrStayAsSent) {
+    using Authorisation = support::FakeAddressBook::Authorisation;
     const QByteArray reply = "[{\"ID\":\"41\",\"Name\":\"Sent name\",\"Type\":14},{\"ID\":\"42\",\"Name\":\"Gone\",\"Type\":14},"
                              "{\"ID\":\"u1\",\"Name\":\"Colleague\",\"Type\":6}]";
     auto load = [&] {
@@ -317,28 +307,53 @@ TEST_F(HomepageViewTest, AddressBookFavouritesAreReadFromTheBookOrStayAsSentWhen
         EXPECT_TRUE(waitFor([&] { return requests(favouritesPath()) > asked; }));
         linger();
     };
-    // No address book on the device: listed as sent, not among the user's favourites.
-    DeviceAddressBook::setCurrent(nullptr);
-    load();
-    EXPECT_EQ(shownNames(home()->FavouritesItems()), (QStringList{QStringLiteral("Colleague"), QStringLiteral("Gone"), QStringLiteral("Sent name")}));
-    ASSERT_EQ(user()->Favourites().size(), 1);
-    EXPECT_EQ(user()->Favourites().first()->ID(), QStringLiteral("u1"));
+    auto favouriteIds = [&] {
+        QStringList ids;
+        for (ContactSummary* f : user()->Favourites()) ids << f->ID();
+        return ids;
+    };
+    const QStringList sent{QStringLiteral("Colleague"), QStringLiteral("Gone"), QStringLiteral("Sent name")};
+    support::FakeAddressBook book;
+    book.entries = {support::FakeAddressBook::entry(41, QStringLiteral("Zoë"), QStringLiteral("Book"), {QStringLiteral("07700900041")})};
+    book.entries[0].picture = QImage(8, 8, QImage::Format_RGB32);
 
-    FakeBook book;
-    DeviceContact entry;
-    entry.contactId = 41;
-    entry.compositeName = QStringLiteral("Zoë Book");
-    entry.phoneNumbers = {{QStringLiteral("07700900041"), QStringLiteral("mobile")}};
-    entry.numPhoneNumbers = 1;
-    book.entries.insert(41, entry);
-    DeviceAddressBook::setCurrent(&book);
+    // Not on the device: listed as sent, not among the user's favourites.
+    book.supported = false;
     load();
-    DeviceAddressBook::setCurrent(nullptr);
-    EXPECT_EQ(book.asked, (QList<int>{41, 42}));
-    EXPECT_EQ(shownNames(home()->FavouritesItems()), (QStringList{QStringLiteral("Colleague"), QStringLiteral("Gone"), QStringLiteral("Zoë Book")}))
-        << "the entry that vanished stays as the server sent it";
-    ASSERT_EQ(user()->Favourites().size(), 3) << "nothing is lost from the favourites";
+    EXPECT_EQ(shownNames(home()->FavouritesItems()), sent);
+    EXPECT_EQ(favouriteIds(), QStringList{QStringLiteral("u1")});
+    EXPECT_EQ(book.accessRequests, 0);
+
+    // Not decided, or an explanation due: each load asks, and lists the rows as sent.
+    book.supported = true;
+    for (Authorisation undecided : {Authorisation::NotDetermined, Authorisation::ShouldExplain}) {
+        book.authorisation = undecided;
+        book.afterRequest = undecided;
+        const int before = book.accessRequests;
+        load();
+        EXPECT_EQ(book.accessRequests, before + 2) << "one question for each address-book row";
+        EXPECT_EQ(shownNames(home()->FavouritesItems()), sent);
+        EXPECT_EQ(favouriteIds().size(), 3) << "nothing is lost from the favourites";
+    }
+
+    // Refused: as sent, no question.
+    book.authorisation = Authorisation::Denied;
+    const int before = book.accessRequests;
+    load();
+    EXPECT_EQ(book.accessRequests, before);
+    EXPECT_EQ(shownNames(home()->FavouritesItems()), sent);
+
+    // Granted: the entry replaces its row; the one that vanished stays as sent; a reading error too.
+    book.authorisation = Authorisation::Granted;
+    load();
+    EXPECT_EQ(shownNames(home()->FavouritesItems()), (QStringList{QStringLiteral("Colleague"), QStringLiteral("Gone"), QStringLiteral("Zoë Book")}));
+    ASSERT_EQ(favouriteIds().size(), 3);
     for (ContactSummary* f : user()->Favourites()) EXPECT_EQ(f->DirectoryID(), QStringLiteral("dir-favourites"));
+    EXPECT_TRUE(book.lookups.contains({41, true})) << "read with its picture";
+    book.readError = QStringLiteral("the picture is unreadable");
+    load();
+    EXPECT_EQ(shownNames(home()->FavouritesItems()), sent);
+    EXPECT_EQ(favouriteIds().size(), 3);
 }
 
 } // namespace

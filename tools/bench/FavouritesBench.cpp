@@ -74,9 +74,11 @@ void BM_TenThousandFavouritesFromReplyToRowsPainted(benchmark::State& state) {
     UserCredentials::Current().QsvUsername = QStringLiteral("demo");
     UserCredentials::Current().QsvPassword = QStringLiteral("demo");
     auto main = std::make_unique<Main>();
-    main->show();
-    WCF::Instance().initialise();
-    WCF::Instance().CreateSession();
+    // Started as the runtime starts it: the start-up finds the host and opens the session.
+    main->neighbours().startupHostTest = [](const QStringList& hosts, int, int, std::function<void(const QString&)> completed) {
+        completed(hosts.value(0));
+    };
+    main->start({QStringLiteral("dorvia-mobile")});
     auto home = [&] { return qobject_cast<HomepageView*>(main->tabHomepage()->activeView()); };
     if (!waitFor([&] { return home() && home()->FavouritesItems() && home()->FavouritesItems()->length() == 6; }))
         throw std::runtime_error("FavouritesBench: no homepage");
