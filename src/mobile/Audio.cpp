@@ -1,5 +1,7 @@
 #include "Audio.h"
 
+#include "Softphone.h"
+
 #include "AppShell.h"
 #include "ISIPCallHandler.h"
 #include "ISoftphone.h"
@@ -65,6 +67,9 @@ void Audio::initialiseMicrophone(const Preferences& preferences) {
         if (Microphone::names().isEmpty()) {
             LogHelper::error(QStringLiteral("Audio.initialiseMicrophone: the device has no microphone"));
             _mic = nullptr;
+            // No input at all (on this machine: no sound server): the softphone is on but could
+            // not be heard, so the user is told now rather than by a silent call.
+            _owner.showAlertMessage(resourceText("SoftphoneAudioError"), Softphone::ALERT_CLOSE_MS);
             return;
         }
         _preferencesCopy = preferences;
@@ -259,6 +264,9 @@ void Audio::callStarted(const Preferences*, const QString& speakerStreamId, cons
         _speakerStreamId = speakerStreamId;
         _microphoneStreamId = microphoneStreamId;
         connectAudioStreams(speakerStreamId, microphoneStreamId, true);
+        // A call whose microphone cannot be had goes on (the far end is still heard), with the
+        // same word to the user as streams that cannot be bound.
+        if (!_mic) _owner.showAudioError(resourceText("SoftphoneAudioError"));
         const bool wasOn = _useSpeaker;
         setUseSpeaker(false);
         // The speaker button shows off whatever it showed before.

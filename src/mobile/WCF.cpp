@@ -34,6 +34,8 @@ using platform::net::ResultEvent;
 namespace {
 
 WCF* g_instance = nullptr;
+// Every host was found unreachable since one could last be reached.
+bool g_outage = false;
 
 QString resourceText(const char* key) {
     return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
@@ -102,6 +104,7 @@ WCF& WCF::Instance() {
 void WCF::resetInstance() {
     delete g_instance;
     g_instance = nullptr;
+    g_outage = false;
     certTrustRequested = false;
     hooks() = Hooks{};
     WcfClient::setUseHttpsProxy(false);
@@ -264,6 +267,11 @@ void WCF::serviceState(int identifier, bool isUp, QSVServiceMonitor*) {
     _serverStates[identifier] = isUp;
     const int previous = _activeServer;
     _activeServer = _serverStates[0] ? 0 : (_serverStates[1] ? 1 : -1);
+    // Every host gone: the session may not outlive the outage (a server restarted forgets it).
+    if (_activeServer == -1 && previous != -1) {
+        LogHelper::info(QStringLiteral("WCF.serviceState: no host can be reached"));
+        g_outage = true;
+    }
     if (_activeServer == previous || _activeServer == -1) return;
 
     const Preferences& prefs = Preferences::GetCurrentPreferences(QStringLiteral("WCF.serviceState"));
@@ -276,6 +284,16 @@ void WCF::serviceState(int identifier, bool isUp, QSVServiceMonitor*) {
     }
     LogHelper::info(QStringLiteral("WCF.serviceState: primary host {0}, secondary host {1}"), active, other);
     dispatchEvent(ConnectionEvent(QString::fromLatin1(ConnectionState::CHANGED)));
+    if (g_outage) {
+        g_outage = false;
+        // Back after an outage: a new session, which brings the user and the screens back as
+        // any new session does. Only where a session had been asked for: before that the
+        // sign-in screens ask for their own.
+        if (_client && _isInitialised) {
+            LogHelper::info(QStringLiteral("WCF.serviceState: the server is back; asking for a new session"));
+            CreateSession();
+        }
+    }
 }
 
 // ---- faults -------------------------------------------------------------------------------------

@@ -196,6 +196,37 @@ TEST_F(EndToEndTest, WhenThePrimaryHostGoesAwayTheClientFollowsTheRemoteHost) {
     EXPECT_EQ(changes, 2);
 }
 
+TEST_F(EndToEndTest, AfterAnOutageOfBothHostsTheReturnBringsANewSessionAndTheUserBack) {
+    platform::Clock::useVirtual();
+    startMain();
+    ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser && WCF::IsConnected(); }));
+    ASSERT_TRUE(waitUntil([&] { return main->tabChat()->Badge() == 3; }));
+    const QString firstSession = WCF::Instance().SessionID();
+    ASSERT_EQ(simCount(QStringLiteral("sessions")), 1);
+
+    // Both hosts go; the monitors' next probes find them gone.
+    ASSERT_EQ(sim.command(QStringLiteral("down both")), QStringLiteral("ok"));
+    platform::Clock::advance(QSVServiceMonitor::POLL_INTERVAL_MS);
+    ASSERT_TRUE(waitUntil([&] { return !WCF::IsConnected(); }));
+    // Meanwhile a colleague writes; with no push it is heard of only from the server.
+    ASSERT_TRUE(sim.command(QStringLiteral("event chat")).startsWith(QStringLiteral("ok chat")));
+
+    // Back: the next probe finds the primary, and the client starts over as with any session.
+    ASSERT_EQ(sim.command(QStringLiteral("up both")), QStringLiteral("ok"));
+    platform::Clock::advance(QSVServiceMonitor::POLL_INTERVAL_MS);
+    ASSERT_TRUE(waitUntil([&] { return WCF::IsConnected(); }));
+    EXPECT_TRUE(waitUntil([&] { return simCount(QStringLiteral("sessions")) == 2; })) << logLines().join('\n').toStdString();
+    EXPECT_TRUE(waitUntil([&] { return !WCF::Instance().SessionID().isEmpty() && WCF::Instance().SessionID() != firstSession; }));
+    // The user reloaded, and the homepage showing them with the badges the server has now.
+    EXPECT_TRUE(waitUntil([&] { return main->tabChat()->Badge() == 4; })) << main->tabChat()->Badge();
+    EXPECT_EQ(main->tabHistory()->Badge(), 3);
+    EXPECT_EQ(main->tabVoicemail()->Badge(), 2);
+    EXPECT_EQ(selected(), Main::TAB_HOMEPAGE);
+    EXPECT_TRUE(waitUntil([&] { return shownName() == kDemoUser; })) << shownName().toStdString();
+    EXPECT_TRUE(errorLines().isEmpty()) << errorLines().join('\n').toStdString();
+    saveScreen(QStringLiteral("homepage_after_outage.png"));
+}
+
 TEST_F(EndToEndTest, ARestartOnTheSameStorageFindsItsSettingsUserAndSessionIds) {
     startMain();
     ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser; }));

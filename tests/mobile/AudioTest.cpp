@@ -3,7 +3,10 @@
 #include "mobile/SoftphoneFixture.h"
 #include "eRingToneMapper.h"
 
+#include "support/PrivatePulse.h"
 #include "support/RecordingSoftphone.h"
+#include "platform/media/Microphone.h"
+#include "platform/ui/ResourceManager.h"
 #include "events/CallDirection.h"
 #include "mediaGateway/ConnectionManager.h"
 #include "platform/media/SoundMixer.h"
@@ -145,6 +148,32 @@ TEST_F(AudioTest, WithoutAMicrophoneMuteDoesNothingAndTheCallGoesOn) {
     audio->mute(true);
     EXPECT_FALSE(audio->IsMuted());
     EXPECT_TRUE(audio->MicEnabled());  // the far end is still heard
+}
+
+// With no sound server there is neither microphone nor speaker: enabling the softphone and a
+// call that connects each tell the user, where before only the sound library wrote to stderr.
+// Qt finds its sound server once per process, so this runs in a child pointed at none.
+TEST(AudioWithoutASoundServer, EnablingTheSoftphoneAndACallShowTheAudioError) {
+    const support::PrivatePulse none;  // never started: its socket is nowhere
+    const support::PrivatePulse::ChildRun run =
+        none.runChild(QStringLiteral("AudioTest.DISABLED_NoSoundServer*"), 60000, false,
+                      {QStringLiteral("PULSE_SERVER=unix:/nonexistent/pulse/native")});
+    EXPECT_TRUE(run.passed(1)) << run.output.toStdString();
+}
+
+TEST_F(AudioTest, DISABLED_NoSoundServerEnablingAndACallShowTheAudioError) {
+    ASSERT_TRUE(platform::media::Microphone::names().isEmpty());
+    const QString text = platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("SoftphoneAudioError"));
+    ASSERT_FALSE(text.isEmpty());
+    audio->initialise();
+    EXPECT_EQ(audio->Mic(), nullptr);
+    EXPECT_EQ(owner.alertMessages, QStringList{text}) << "enabling the softphone";
+    EXPECT_TRUE(owner.audioErrors.isEmpty());
+
+    sip.addRinging(QStringLiteral("7"), CallDirection::Outbound, 120);
+    audio->callStarted(nullptr, QStringLiteral("spk"), QStringLiteral("mic"));
+    EXPECT_EQ(owner.audioErrors, QStringList{text}) << "the call, once connected";
+    EXPECT_TRUE(audio->MicEnabled()) << "the far end is still heard";
 }
 
 TEST_F(AudioTest, TheOutputChooserAndTheExternalDeviceGoToTheAudioManager) {

@@ -44,8 +44,8 @@ public:
     void resetSoftphone() override {}
     void resetRunningMode() override { ++runningModeResets; }
     void applySettings(const Preferences&) override {}
-    void showAudioError(const QString&) override {}
-    void showAlertMessage(const QString&, int, const QString&) override {}
+    void showAudioError(const QString& text) override { audioErrors << text; }
+    void showAlertMessage(const QString& text, int, const QString&) override { alertMessages << text; }
     void alertUser(const SipCallPtr& call) override { alerted << (call ? call->CallID() : QString()); }
     void toggleProximity(bool on) override { proximity.push_back(on); }
     bool enableDialing() const override { return true; }
@@ -68,6 +68,8 @@ public:
     std::vector<PlacedCall> calls;
     QStringList statusTexts;
     QStringList alerted;
+    QStringList audioErrors;
+    QStringList alertMessages;
     QStringList notified;
     std::vector<bool> proximity;
     int runningModeResets = 0;
