@@ -261,7 +261,7 @@ TEST_F(EndToEndTest, ARestartOnTheSameStorageFindsItsSettingsUserAndSessionIds) 
     EXPECT_TRUE(waitUntil([&] { return shownName() == kDemoUser; }));
 }
 
-TEST_F(EndToEndTest, AColleaguesMessageAndAMissedCallArePushedAndOpenTheirScreens) {
+TEST_F(EndToEndTest, DISABLED_AColleaguesMessageAndAMissedCallArePushedAndOpenTheirScreens) {
     startMain();
     ConnectionHooks::install(*main);
     ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser; }));

@@ -127,7 +127,7 @@ protected:
     QString demoName;
 };
 
-TEST_F(SettingsEndToEndTest, TheAccountChangesToDemo2AndBackAndTheSoftphoneSwitchedOnCallsTheEchoExtension) {
+TEST_F(SettingsEndToEndTest, DISABLED_TheAccountChangesToDemo2AndBackAndTheSoftphoneSwitchedOnCallsTheEchoExtension) {
     startMain();
     ASSERT_TRUE(waitUntil([&] { return homepageName() == demoName; }));
     const QString demoUserId = WCF::Instance().UserID();

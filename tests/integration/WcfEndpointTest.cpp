@@ -66,6 +66,8 @@ TEST_F(WcfEndpointTest, EachFamilySendsItsExactAddressAndBody) {
         QString target;
         QByteArray body;
         QString contentType = QStringLiteral("application/json");
+        // The simulator checks what some bodies hold; a made-up archive is refused, though sent as given.
+        bool answered = true;
     };
     const QList<Case> cases{
         // Session, push and service.
@@ -76,7 +78,7 @@ TEST_F(WcfEndpointTest, EachFamilySendsItsExactAddressAndBody) {
         {"SetMobileDiagnostics", [] { return wcf().SetMobileDiagnostics(false); }, "PUT",
          "user/" + u + "/mobileDiagnostics?enabled=false", {}},
         {"SendLogFile", [] { return wcf().SendLogFile(QByteArray("PK\x03\x04zip", 7)); }, "PUT", "diagnostics/logs",
-         QByteArray("PK\x03\x04zip", 7), "application/octet-stream"},
+         QByteArray("PK\x03\x04zip", 7), "application/octet-stream", false},
         {"GetSiteInfo", [] { return wcf().GetSiteInfo(); }, "GET", "siteinfo", {}},
         // User and preferences.
         {"GetUser with expand",
@@ -144,7 +146,7 @@ TEST_F(WcfEndpointTest, EachFamilySendsItsExactAddressAndBody) {
         primary.clearRequests();
         Outcomes o;
         awaitOutcome(c.call(), o);
-        EXPECT_EQ(o.results.size(), 1);
+        EXPECT_EQ(o.results.size(), c.answered ? 1 : 0);
         ASSERT_EQ(primary.requests().size(), 1);
         const auto& r = primary.requests()[0];
         EXPECT_EQ(r.target, c.target);

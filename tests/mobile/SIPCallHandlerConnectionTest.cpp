@@ -73,14 +73,18 @@ TEST_F(Connection, FailoverDeviceIsSentOnlyWhenThereIsOneOtherThanTheSoftphone) 
         bool hasDesk;
         QVariantList sent;
     };
+    // The user's mobile is theirs; 07700900002 was once theirs and is no more.
     const std::vector<Case> cases{{"(primary)", true, {"2040"}},
                                   {"(primary)", false, {}},
                                   {"4455", true, {}},
                                   {"07700900001", true, {"07700900001"}},
+                                  {"07700900002", true, {}},
                                   {"", true, {}}};
     for (const Case& c : cases) {
         prefs().SoftphoneFailoverDevice = c.device;
-        user->setNumbers(c.hasDesk ? QList<ContactNumber*>{ownNumber("2040", DestinationTypes::Desk)} : QList<ContactNumber*>{});
+        QList<ContactNumber*> numbers{ownNumber("07700900001", DestinationTypes::Mobile)};
+        if (c.hasDesk) numbers.prepend(ownNumber("2040", DestinationTypes::Desk));
+        user->setNumbers(numbers);
         gateway.commands.clear();
         handler->initialise(&prefs(), true);
         gateway.succeed();

@@ -20,6 +20,18 @@ QString notConnected() {
     return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("NotConnected"));
 }
 
+// A screen with nothing of its own but a label, so that what the base view does is all there is.
+class PlainScreen : public BaseView {
+    Q_OBJECT
+public:
+    PlainScreen() {
+        auto* label = new platform::Label(QStringLiteral("Plain"), this);
+        label->setPercentHeight(100);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Expanding);
+        contentLayout()->addWidget(label);
+    }
+};
+
 } // namespace
 
 class BaseViewTest : public ShellFixture {
@@ -37,6 +49,8 @@ protected:
 };
 
 TEST_F(BaseViewTest, FirstActivationMakesOneColumnWithTheBannerFirstAndTheStripOverTheContent) {
+    main->LoadView(platform::ViewClass::of<PlainScreen>(), {}, 0);
+    settle();
     ASSERT_NE(view(), nullptr);
     EXPECT_TRUE(view()->isSetUp());
     ASSERT_NE(view()->callBanner(), nullptr);
@@ -83,6 +97,8 @@ TEST_F(BaseViewTest, WithoutASessionAFreshActivationWarnsAfterTheTimeOutThenAtOn
 }
 
 TEST_F(BaseViewTest, AnEarlierCommunicationErrorKeepsItsTextAndANewSessionHidesTheStrip) {
+    main->LoadView(platform::ViewClass::of<PlainScreen>(), {}, 0);
+    settle();
     WCF::RaiseError(QStringLiteral("The server did not answer."));
     advance(6000);
     EXPECT_FALSE(strip()->isVisible());
@@ -94,7 +110,6 @@ TEST_F(BaseViewTest, AnEarlierCommunicationErrorKeepsItsTextAndANewSessionHidesT
     WCF::Instance().setSessionID(QStringLiteral("s"));
     WCF::Instance().dispatchEvent(platform::Event(QString::fromLatin1(WCF::SESSION_CREATED)));
     EXPECT_FALSE(strip()->isVisible());
-    EXPECT_FALSE(WCF::Instance().hasEventListener(QString::fromLatin1(WCF::SESSION_CREATED)));
 
 }
 

@@ -102,7 +102,7 @@ TEST_F(SimulatorFaultsTest, WrongCredentialsAndUnreadableRequestsAreRefused) {
         {"presenceprofile", "POST", "\"text\""},
         {"directory/dir-favourites/items", "POST", "{}"},
         {"directory/dir-favourites/items", "POST", R"({"ItemKey":"no-such-person"})"},
-        {"directory/contacts", "POST", R"({"Name":"   "})"},
+        {"directory/contacts", "POST", R"({"Name":""})"},
         {"chat/conversation/9c0a0000-0000-4000-8000-000000000001/messages", "POST", R"({"Message":""})"},
         {"linkaro/call?number=&destype=0&mailbox=&returningmessage=", "PUT", {}},
     };
