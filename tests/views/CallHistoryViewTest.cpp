@@ -174,7 +174,7 @@ TEST_F(CallHistoryViewTest, EachCallTypeAndTheTextNarrowTheListAsTyped) {
     EXPECT_EQ(count(texts[3].keep), 0) << "spaces are not normalised";
 }
 
-TEST_F(CallHistoryViewTest, DISABLED_ARowCallsBackInEachDiallingModeAndOpensTheCard) {
+TEST_F(CallHistoryViewTest, ARowCallsBackInEachDiallingModeAndOpensTheCard) {
     support::StubSipHandler sip;
     sip.connected = sip.ready = true;
     support::RecordingSoftphone softphone;
@@ -269,7 +269,7 @@ TEST_F(CallHistoryViewTest, ARecordWithoutNameOrUserOpensAnUnknownCardWithoutId)
     EXPECT_EQ(contact->Name(), platform::ResourceManager::Instance().getString("resources", "Unknown"));
 }
 
-TEST_F(CallHistoryViewTest, DISABLED_LeavingTheTabSendsTheNewestRecordWhateverTheFilterAndClearsTheBadge) {
+TEST_F(CallHistoryViewTest, LeavingTheTabSendsTheNewestRecordWhateverTheFilterAndClearsTheBadge) {
     const int seededMissed = server.company().missedCallCount();
     User::CurrentUser()->setMissedCallCount(3);
     main->tabHistory()->setBadge(3);

@@ -68,7 +68,7 @@ protected:
     static void type(ChatConversationView* v, const QString& text) { v->txtNewMessage()->setText(text); }
 };
 
-TEST_F(ChatConversationViewTest, DISABLED_MessagesStandUnderTheirDaysAcrossMidnightAndAWeek) {
+TEST_F(ChatConversationViewTest, MessagesStandUnderTheirDaysAcrossMidnightAndAWeek) {
     const QDateTime now(QDate(2025, 3, 12), QTime(10, 0));  // local time
     platform::Clock::useVirtual(now.toMSecsSinceEpoch());
     QJsonObject seed = support::FakeQsvServer::testSeed();
@@ -167,7 +167,7 @@ TEST_F(ChatConversationViewTest, APushForTheOpenConversationFetchesOnceMarksRead
     EXPECT_EQ(texts(v).count("Are you there?"), 1);
 }
 
-TEST_F(ChatConversationViewTest, DISABLED_ASentMessageShowsAsTheServerEchoesItAndAFailedSendKeepsTheText) {
+TEST_F(ChatConversationViewTest, ASentMessageShowsAsTheServerEchoesItAndAFailedSendKeepsTheText) {
     ChatConversationView* v = openFromList("c-1");
     ASSERT_TRUE(waitUntil([&] { return messages(v) == 2; }));
     v->sendMessage();
@@ -238,7 +238,7 @@ TEST_F(ChatConversationViewTest, OverlappingRepliesAddEachMessageOnce) {
     EXPECT_EQ(texts(v).count("overlap"), 1);
 }
 
-TEST_F(ChatConversationViewTest, DISABLED_MadeAgainFromItsModelItAsksOnlyForWhatIsNewerAndBackGoesWhereItCameFrom) {
+TEST_F(ChatConversationViewTest, MadeAgainFromItsModelItAsksOnlyForWhatIsNewerAndBackGoesWhereItCameFrom) {
     ChatConversationView* v = openFromList("c-1");
     ASSERT_TRUE(waitUntil([&] { return messages(v) == 2; }));
     const QStringList before = texts(v);
@@ -287,7 +287,7 @@ TEST_F(ChatConversationViewTest, DISABLED_OpenedForAContactItShowsTheNameAtOnceA
     EXPECT_EQ(requestsTo("GET", "chat/conversation/id").first().queryValue("otherUserID"), contact.ID());
 }
 
-TEST_F(ChatConversationViewTest, DISABLED_LongAndHostileMessagesKeepTheLayout) {
+TEST_F(ChatConversationViewTest, LongAndHostileMessagesKeepTheLayout) {
     ChatConversationView* v = openFromList("c-1");
     ASSERT_TRUE(waitUntil([&] { return messages(v) == 2; }));
     const QString huge = QString(10000, QLatin1Char('x'));

@@ -8,6 +8,7 @@
 #include "User.h"
 #include "UserCredentials.h"
 #include "WCF.h"
+#include "httpProxy/HttpProxy.h"
 #include "platform/net/HttpService.h"
 #include "platform/ui/ViewNavigator.h"
 #include "support/FakeQsvServer.h"
@@ -44,6 +45,10 @@ protected:
         platform::ViewNavigator::setTransitionsEnabled(true);
         WCF::resetInstance();
         NotificationHandler::resetInstance();
+        // The HTTPS proxy's transport goes while the application and its event loop still live;
+        // left to the process's exit, what it hands to deleteLater is never deleted.
+        HttpProxy::resetInstance();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         Cache::Instance().ClearCache();
         User::setCurrentUser(nullptr);
         UserCredentials::forget();
