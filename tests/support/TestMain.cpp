@@ -4,12 +4,16 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-// The leak checker's list of what the system libraries keep for the life of the process, also
-// when a test runs without the environment that names it (ctest hands a test only the first
-// variable of the list the test binaries are registered with).
+// The sanitizers' settings live in the binary rather than in ctest's environment, so that a test
+// binary run by hand, or a child it starts of itself, checks exactly what ctest's run checks. The
+// leak checker's list names what the system libraries keep for the life of the process.
 extern "C" const char* __lsan_default_options() {
     return "suppressions=" DORVIA_SOURCE_DIR_FALLBACK "/tests/support/lsan.supp:print_suppressions=0";
 }
+extern "C" const char* __asan_default_options() {
+    return "detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0";
+}
+extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
 int main(int argc, char** argv) {
     // Offscreen, but for a test run on the real X server that the test which started it runs.
