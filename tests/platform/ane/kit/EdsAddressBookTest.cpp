@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QSet>
 #include <QTimer>
+#include <ctime>
 #include <iostream>
 #include <functional>
 #include <gtest/gtest.h>
@@ -225,14 +226,26 @@ TEST_F(EdsAddressBookTest, FiveThousandEntriesArriveInOneListWithoutHoldingUpThe
     auto book = newBook();
     book->setAuthorisationForTesting(AddressBook::Authorisation::Granted);
     Reports reports(*book);
-    // The loop keeps turning while the book is read: a timer of 10 ms keeps firing.
+    // The loop keeps turning while the book is read: a timer of 10 ms keeps firing. Between two
+    // ticks the gap is measured twice: in the main thread's own CPU time, which a busy machine
+    // does not stretch, and on the wall clock, which shows a wait as well.
+    const auto threadCpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return qint64(t.tv_sec) * 1000 + t.tv_nsec / 1000000;
+    };
     int ticks = 0;
     qint64 longestGapMs = 0;
+    qint64 longestCpuGapMs = 0;
+    qint64 cpuAtTick = threadCpuMs();
     QElapsedTimer sinceTick;
     sinceTick.start();
     QTimer tick;
     QObject::connect(&tick, &QTimer::timeout, [&] {
         longestGapMs = std::max(longestGapMs, sinceTick.restart());
+        const qint64 cpu = threadCpuMs();
+        longestCpuGapMs = std::max(longestCpuGapMs, cpu - cpuAtTick);
+        cpuAtTick = cpu;
         ++ticks;
     });
     tick.start(10);
@@ -240,17 +253,22 @@ TEST_F(EdsAddressBookTest, FiveThousandEntriesArriveInOneListWithoutHoldingUpThe
     waitFor([] { return false; }, 1000);
     const qint64 idleGapMs = longestGapMs;
     longestGapMs = 0;
+    longestCpuGapMs = 0;
     QElapsedTimer elapsed;
     elapsed.start();
     book->getContactListAsync();
     ASSERT_TRUE(waitFor([&] { return reports.count(AddressBookEvent::LIST_RESULT) == 1; }, 60000));
     tick.stop();
-    std::cout << "[ bench    ] 5000 entries listed in " << elapsed.elapsed() << " ms; longest gap between loop turns "
-              << longestGapMs << " ms (idle: " << idleGapMs << " ms)\n";
+    const qint64 totalMs = elapsed.elapsed();
+    std::cout << "[ bench    ] 5000 entries listed in " << totalMs << " ms; longest gap between loop turns "
+              << longestGapMs << " ms (idle: " << idleGapMs << " ms), of the main thread's time " << longestCpuGapMs
+              << " ms\n";
     EXPECT_EQ(reports.entries.size(), 5000);
     EXPECT_GT(ticks, 0);
-    // A read that held the loop for the whole book would stand out against the machine's own idle gaps.
-    EXPECT_LT(longestGapMs, idleGapMs + 1000);
+    // A read that worked the whole book on the loop's thread in one go would stand out in its CPU
+    // time; one that waited for the whole book there would hold the wall clock for most of the read.
+    EXPECT_LT(longestCpuGapMs, 1500);
+    EXPECT_LT(longestGapMs, std::max(idleGapMs + 1000, totalMs / 2));
     EXPECT_EQ(book->entryCount(), 5000);
     EXPECT_EQ(book->getContactById(reports.entries[4321].contactId, false)->compositeName, reports.entries[4321].compositeName);
 }
