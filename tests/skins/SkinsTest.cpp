@@ -121,6 +121,20 @@ TEST_F(SkinsTest, ASelectedSegmentLooksPressedAndPressingItShowsItUp) {
     EXPECT_EQ(graphic(1), QStringLiteral("ButtonBarMiddleButton_up")) << "pressed while selected";
     QTest::mouseRelease(selected, Qt::LeftButton, {}, selected->rect().center());
     EXPECT_EQ(graphic(1), QStringLiteral("ButtonBarMiddleButton_down"));
+    // Labels: white on the selected segment, the bar's colour on the others, whether or not they
+    // were ever pressed.
+    bar->setStyle(QStringLiteral("color"), QColor(0x123456));
+    ButtonBarButton* first = bar->buttonAt(0);
+    QTest::mousePress(first, Qt::LeftButton, {}, first->rect().center());
+    QTest::mouseRelease(first, Qt::LeftButton, {}, first->rect().center());
+    bar->setSelectedIndex(1);
+    settle();
+    auto label = [&](int i) {
+        return static_cast<ButtonBarButtonSkinBase*>(bar->buttonAt(i)->skin())->labelDisplay()->styleColor(QStringLiteral("color"));
+    };
+    EXPECT_EQ(label(0), QColor(0x123456)) << "pressed once";
+    EXPECT_EQ(label(1), QColor(Qt::white));
+    EXPECT_EQ(label(2), QColor(0x123456)) << "never pressed";
     bar->setDataProvider(nullptr);
 }
 

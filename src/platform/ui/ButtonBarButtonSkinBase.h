@@ -25,7 +25,11 @@ protected:
     virtual void drawBorder(QPainter& painter, const QString& graphic, const QRectF& box) const;
     QColor fillColor() const override { return Qt::transparent; }
     void stateChanged(const QString& oldState, const QString& newState) override;
+    void updateDisplayList(int width, int height) override;
     void paintEvent(QPaintEvent* event) override;
+
+private:
+    void applyLabelColor();
 };
 
 } // namespace platform
