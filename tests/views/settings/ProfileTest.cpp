@@ -472,7 +472,7 @@ TEST_F(ProfileTest, BadPicturesAreRefusedWithTheAlertAndThePendingPhotoStays) {
     EXPECT_EQ(pending(), good);
 }
 
-TEST_F(ProfileTest, DISABLED_ThePhotoGoesAfterTheRecordAndTheScreenClosesASecondAfter) {
+TEST_F(ProfileTest, ThePhotoGoesAfterTheRecordAndTheScreenClosesASecondAfter) {
     Profile* view = openLoaded();
     ASSERT_NE(view, nullptr);
     const QString photoPath = QStringLiteral("user/") + userId() + QStringLiteral("/profileimage");
