@@ -4,6 +4,8 @@
 #include "platform/json/ListType.h"
 #include "util/json/JsonEncoder.h"
 
+#include <QJsonArray>
+
 namespace {
 
 struct Statics {
@@ -59,6 +61,12 @@ UserPreferences* UserPreferences::FromJSON(const QString& json, QObject* parent)
         QJsonObject unknown = parsed.toObject();
         for (const auto& member : platform::json::RecordType::of<UserPreferences>().members()) unknown.remove(member.key);
         prefs->_unknownMembers = unknown;
+        // The reader makes one number per element, in order, so each keeps what its own element
+        // holds beyond the members the client knows.
+        const QJsonArray entries = parsed.toObject().value(QStringLiteral("OutsideNumbers")).toArray();
+        const QList<ContactNumber*> numbers = prefs->OutsideNumbers();
+        for (qsizetype i = 0; i < numbers.size() && i < entries.size(); ++i)
+            if (numbers.at(i) && entries.at(i).isObject()) numbers.at(i)->keepOtherMembers(entries.at(i).toObject());
     }
     return prefs;
 }

@@ -8,6 +8,7 @@
 #include "util/Helpers.h"
 
 #include <QCoreApplication>
+#include <QJsonArray>
 #include <QPointer>
 #include <gtest/gtest.h>
 #include <memory>
@@ -60,6 +61,26 @@ TEST(UserPreferences, MembersTheClientDoesNotKnowGoBackAsTheyCame) {
     expected.insert(QStringLiteral("VoicemailCode"), QJsonValue::Null);
     const QJsonValue written = fixtures::parsed(Helpers::SerialiseToJson(QVariant::fromValue(prefs.get())));
     EXPECT_EQ(written.toObject(), expected) << fixtures::differences(expected, written);
+
+    // So do an outside number's, each number keeping its own, through an edit of the number.
+    const QString numbers = QStringLiteral(
+        R"({"OutsideNumbers":[{"Number":"07700900123","DisplayNumber":"07700 900123","UserDeviceType":32,"AutoAttendant":null,)"
+        R"("WaitCount":0,"PhysicalDeviceType":-1,"Label":null,"DestinationType":2000,"Verified":{"By":"sms","On":[2026,2]},)"
+        R"("Carrier":null,"RingSeconds":20},"not a number",{"Number":"01632960555","Shared":true}]})");
+    std::unique_ptr<UserPreferences> withNumbers(UserPreferences::FromJSON(numbers));
+    ASSERT_EQ(withNumbers->OutsideNumbers().size(), 3);
+    withNumbers->OutsideNumbers()[0]->setLabel(QStringLiteral("Partner"));
+    const QJsonArray sent = fixtures::parsed(Helpers::SerialiseToJson(QVariant::fromValue(withNumbers.get())))
+                                .toObject()
+                                .value(QStringLiteral("OutsideNumbers"))
+                                .toArray();
+    ASSERT_EQ(sent.size(), 3);
+    QJsonObject first = fixtures::parsed(numbers).toObject().value(QStringLiteral("OutsideNumbers")).toArray().at(0).toObject();
+    first.insert(QStringLiteral("Label"), QStringLiteral("Partner"));
+    EXPECT_EQ(sent.at(0).toObject(), first) << fixtures::differences(first, sent.at(0));
+    EXPECT_FALSE(sent.at(1).toObject().contains(QStringLiteral("Shared"))) << "an element that is no record keeps nothing";
+    EXPECT_EQ(sent.at(2).toObject().value(QStringLiteral("Shared")), QJsonValue(true));
+    EXPECT_FALSE(sent.at(0).toObject().contains(QStringLiteral("__otherMembers")));
 
     // A known member never hides behind an unknown one of the same name.
     std::unique_ptr<UserPreferences> known(UserPreferences::FromJSON(QStringLiteral(R"({"VoicemailBox":"1"})")));

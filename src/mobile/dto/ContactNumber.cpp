@@ -1,8 +1,17 @@
 #include "dto/ContactNumber.h"
 
+#include "platform/json/RecordType.h"
 #include "platform/ui/ResourceManager.h"
 
 ContactNumber::ContactNumber(QObject* parent) : QObject(parent) {}
+
+void ContactNumber::keepOtherMembers(const QJsonObject& entry) {
+    const platform::json::RecordType& type = platform::json::RecordType::of<ContactNumber>();
+    QVariantMap others;
+    for (auto it = entry.begin(); it != entry.end(); ++it)
+        if (!type.member(it.key())) others.insert(it.key(), it.value().toVariant());
+    _otherMembers = others;
+}
 
 void ContactNumber::set_localisedLabel(const QString& label) {
     if (RecordProperty::same(_labelCache, label)) return;

@@ -2,8 +2,10 @@
 
 #include "dto/RecordProperty.h"
 
+#include <QJsonObject>
 #include <QObject>
 #include <QString>
+#include <QVariantMap>
 
 // One dialable number of a contact or of the user, with its display form, label, destination
 // type and device type. Its label follows its explicit Label, else the "destinationTypes" text of
@@ -23,6 +25,13 @@ public:
     RECORD_PROPERTY(QString, AutoAttendant)
     RECORD_PROPERTY(int, WaitCount)
     RECORD_PROPERTY(int, PhysicalDeviceType)
+    // The members of the server's entry that the class does not declare, by name: written back
+    // beside the declared ones, so that a save never drops what a newer server keeps in a number.
+    Q_PROPERTY(QVariantMap __otherMembers READ otherMembers WRITE setOtherMembers)
+    QVariantMap otherMembers() const { return _otherMembers; }
+    void setOtherMembers(const QVariantMap& members) { _otherMembers = members; }
+    // Keeps the members of entry (the server's JSON of this number) that the class does not declare.
+    void keepOtherMembers(const QJsonObject& entry);
     // Public and observable like the other members, so that a row can bind to the cache itself.
     Q_PROPERTY(QString _localisedLabel READ _localisedLabel WRITE set_localisedLabel NOTIFY _localisedLabelChanged)
     QString _localisedLabel() const { return _labelCache; }
@@ -58,4 +67,5 @@ private:
     QString _label;
     int _destinationType = 0;
     QString _labelCache;
+    QVariantMap _otherMembers;
 };

@@ -3,11 +3,15 @@
 // prompt, and what the client must not lose of a profile it cannot fully read.
 #include "PresenceFixture.h"
 
+#include "components/CollapsingLabel.h"
 #include "components/UnsavedDataPopup.h"
+#include "platform/ui/DataGroup.h"
 #include "platform/ui/Label.h"
 #include "views/AlertPopup.h"
 #include "views/ConfirmationPopup.h"
+#include "views/HomepageView.h"
 #include "views/presence/ChatOptionsView.h"
+#include "views/presence/ChooseProfile.h"
 #include "views/presence/DndOptionsView.h"
 #include "views/presence/RoutingOptionsView.h"
 #include "views/presence/UcdOptionsView.h"
@@ -278,23 +282,70 @@ TEST_F(EditProfileTest, ARefusedOrFailedSaveKeepsTheScreenAndTheUsersList) {
     EXPECT_EQ(userProfile(LUNCH)->DndSetting()->MessageNo(), 3);
 }
 
-TEST_F(EditProfileTest, SavingTheProfileInForceChangesThePresenceAndItsMessage) {
+TEST_F(EditProfileTest, TheProfileInForceEditedFromTheChooserShowsOnTheHomepageAndInTheList) {
     User* user = User::CurrentUser();
     ASSERT_EQ(user->Presence()->Id(), QString::fromLatin1(AVAILABLE));
-    EditProfile* view = openLoaded(AVAILABLE);
-    ASSERT_NE(view, nullptr);
+    auto* home = qobject_cast<HomepageView*>(active());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->lblPresenceName()->text(), QStringLiteral("Available"));
+    EXPECT_EQ(home->lblPresenceInfo()->text(), text("Profile_AddPersonalMessage"));
+
+    // The homepage's presence panel opens the chooser; the ticked row's edit control the editor.
+    QTest::mouseClick(home->pnlPresenceSummary(), Qt::LeftButton, Qt::NoModifier, QPoint(20, 20));
+    settle();
+    auto* chooser = qobject_cast<ChooseProfile*>(active());
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("GET presenceprofile")) == 1; }));
+    const int ticked = chooser->listProfiles()->selectedIndex();
+    ASSERT_GE(ticked, 0);
+    ASSERT_EQ(labels(chooser->listProfiles()).value(ticked), QStringLiteral("Available"));
+    platform::ItemRenderer* row = chooser->listProfiles()->dataGroup()->rendererAt(ticked);
+    ASSERT_NE(row, nullptr);
+    auto* edit = row->findChild<platform::Button*>(QStringLiteral("btnInfo"));
+    ASSERT_NE(edit, nullptr);
+    tap(edit);
+    ASSERT_TRUE(waitUntil([&] { return editor() && editor()->viewData()->loaded(); }));
+
+    // Renamed, a message given and do-not-disturb switched on through its option screen.
+    EditProfile* view = editor();
+    type(view->cfgName(), QStringLiteral("Available in the lab"));
     type(view->cfgAdditionalInfo(), QStringLiteral("In the lab today"));
+    auto* dnd = openRow<DndOptionsView>(view->cfgDnd());
+    ASSERT_NE(dnd, nullptr);
+    tapRow(dnd->listDnd(), QStringLiteral("In a meeting"));
+    view = editor();
+    ASSERT_NE(view, nullptr);
+    expectSummary(view->cfgDnd(), QStringLiteral("In a meeting"), "success");
     tap(view->btnSave());
-    ASSERT_TRUE(waitUntil([&] { return popped(); }));
+
+    // Back on the chooser: the list shows the new name, still ticked as the profile in force,
+    // also once its own fetch of the profiles has been answered.
+    ASSERT_TRUE(waitUntil([&] { return activeIs<ChooseProfile>(); }));
+    ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("GET presenceprofile")) == 2; }));
+    chooser = qobject_cast<ChooseProfile*>(active());
+    ASSERT_NE(chooser, nullptr);
+    const QStringList listed = labels(chooser->listProfiles());
+    EXPECT_FALSE(listed.contains(QStringLiteral("Available")));
+    ASSERT_EQ(listed.value(chooser->listProfiles()->selectedIndex()), QStringLiteral("Available in the lab"));
+    EXPECT_EQ(requestsTo(QStringLiteral("PUT user/") + user->ID() + QStringLiteral("/presenceprofile")), 0) << "nothing was applied";
+
+    // And on the homepage: the profile's new name and its message.
+    tap(chooser->btnBack());
+    home = qobject_cast<HomepageView*>(active());
+    ASSERT_NE(home, nullptr);
+    EXPECT_EQ(home->lblPresenceName()->text(), QStringLiteral("Available in the lab"));
+    EXPECT_EQ(home->lblPresenceInfo()->text(), QStringLiteral("In the lab today"));
     EXPECT_EQ(user->Presence()->Id(), QString::fromLatin1(AVAILABLE));
     EXPECT_EQ(user->Presence()->AdditionalInfo(), QStringLiteral("In the lab today"));
     EXPECT_EQ(user->PresenceTemporaryInfo(), QStringLiteral("In the lab today"));
-    EXPECT_EQ(userProfile(AVAILABLE)->AdditionalInfo(), QStringLiteral("In the lab today"));
+    EXPECT_EQ(user->Presence()->DndSetting()->MessageNo(), 1);
+    EXPECT_EQ(setting(storedProfile(AVAILABLE), "dndpresencedetailstate").value("MessageNo").toInt(), 1);
+    EXPECT_EQ(storedProfile(AVAILABLE).value("Name").toString(), QStringLiteral("Available in the lab"));
     // Held apart: a new list (as the choosing screen fetches one) leaves the presence whole.
     EXPECT_NE(user->Presence(), userProfile(AVAILABLE));
     user->setPresenceProfiles({});
     settle();
-    EXPECT_EQ(user->Presence()->Name(), QStringLiteral("Available"));
+    EXPECT_EQ(user->Presence()->Name(), QStringLiteral("Available in the lab"));
 }
 
 TEST_F(EditProfileTest, ProfilesTheClientCannotFullyReadAreShownAndSentBackWhole) {

@@ -36,6 +36,14 @@ QJsonObject number(const char* digits, const char* display) {
                        {"PhysicalDeviceType", -1}, {"Label", QJsonValue::Null}, {"AutoAttendant", ""}, {"WaitCount", 0}};
 }
 
+// A number as a newer server keeps it: members the client does not know beside the ones it does.
+QJsonObject withUnknownMembers(QJsonObject entry) {
+    entry.insert(QStringLiteral("Verified"), QJsonObject{{"By", "sms"}, {"On", "2026-02-11"}, {"Attempts", QJsonArray{1, 2}}});
+    entry.insert(QStringLiteral("RingSeconds"), 20);
+    entry.insert(QStringLiteral("Carrier"), QJsonValue::Null);
+    return entry;
+}
+
 class ProfileTest : public PreferencesScreensFixture {
 protected:
     void SetUp() override {
@@ -43,7 +51,7 @@ protected:
         // The company's own portraits, and the uploaded photo once there is one.
         server.company().setFixedPicture(QByteArray());
         QJsonObject& prefs = server.company().preferences();
-        prefs.insert(QStringLiteral("OutsideNumbers"), QJsonArray{number("07700900461", "07700 900461"),
+        prefs.insert(QStringLiteral("OutsideNumbers"), QJsonArray{withUnknownMembers(number("07700900461", "07700 900461")),
                                                                   number("01632960742", "01632 960742"),
                                                                   number("02079460018", "020 7946 0018")});
         prefs.insert(QStringLiteral("PreferredCulture"), QStringLiteral("en-GB"));
@@ -322,14 +330,15 @@ TEST_F(ProfileTest, OutsideNumbersAreAddedEditedAndDeletedAndTheEditorLeftWithou
     leave(edit->btnSave());
     click(profileScreen()->btnSave());
     ASSERT_TRUE(waitUntil([this] { return !activeIs<Profile>(); }));
-    QJsonObject first = number("07700900461", "07700 900461");
+    // The edited number keeps what the client does not know of it.
+    QJsonObject first = withUnknownMembers(number("07700900461", "07700 900461"));
     first.insert(QStringLiteral("Label"), QStringLiteral("Partner"));
     QJsonObject saved = server.company().preferences();
     const QJsonArray numbers = saved.value(QStringLiteral("OutsideNumbers")).toArray();
     ASSERT_EQ(numbers.size(), 3);
     const QJsonObject added = numbers.at(2).toObject();
     EXPECT_EQ(added.value(QStringLiteral("Number")).toString(), QStringLiteral("01632960555"));
-    EXPECT_EQ(added.size(), first.size()) << "a new number goes with every member the server knows";
+    EXPECT_EQ(added.keys(), number("", "").keys()) << "a new number goes with every member the server knows, and no other";
     QJsonObject expected = seeded;
     expected.insert(QStringLiteral("OutsideNumbers"), QJsonArray{first, number("01632960742", "01632 960742"), added});
     EXPECT_EQ(saved, expected);
@@ -463,7 +472,7 @@ TEST_F(ProfileTest, BadPicturesAreRefusedWithTheAlertAndThePendingPhotoStays) {
     EXPECT_EQ(pending(), good);
 }
 
-TEST_F(ProfileTest, DISABLED_ThePhotoGoesAfterTheRecordAndTheScreenClosesASecondAfter) {
+TEST_F(ProfileTest, ThePhotoGoesAfterTheRecordAndTheScreenClosesASecondAfter) {
     Profile* view = openLoaded();
     ASSERT_NE(view, nullptr);
     const QString photoPath = QStringLiteral("user/") + userId() + QStringLiteral("/profileimage");
