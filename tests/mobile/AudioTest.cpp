@@ -9,6 +9,9 @@
 #include "platform/media/SpeexPlayer.h"
 #include "mediaGateway/CallState.h"
 #include "mediaGateway/SpeakerReceiver.h"
+#include "mediaGateway/RecordingGatewayClient.h"
+#include "platform/rtmp/NginxRtmp.h"
+#include "platform/rtmp/RtmpTestServer.h"
 #include "platform/ui/ResourceManager.h"
 #include "events/CallDirection.h"
 #include "mediaGateway/ConnectionManager.h"
@@ -182,10 +185,22 @@ TEST_F(AudioTest, DISABLED_NoSoundServerEnablingAndACallShowTheAudioError) {
     EXPECT_FALSE(player.playing());
     EXPECT_EQ(lost.count(), 2) << "each start that finds no output";
 
+    // A call on the gateway: its speaker stream finds no output and there is no microphone;
+    // the user is told once.
+    RtmpTestServer gateway;
+    RecordingGatewayClient client;
+    connection.configureConnection(nullptr, &client, gateway.address(), 10000);
+    connection.connect(QStringLiteral("s"), QStringLiteral("201"));
+    ASSERT_TRUE(pumpUntil([&] { return connection.isConnected(); }, 5000));
     sip.addRinging(QStringLiteral("7"), CallDirection::Outbound, 120);
+    QSignalSpy unheard(&audio->speakerReceiver(), &SpeakerReceiver::outputFailed);
     audio->callStarted(nullptr, QStringLiteral("spk"), QStringLiteral("mic"));
+    EXPECT_EQ(unheard.count(), 1);
     EXPECT_EQ(owner.audioErrors, QStringList{text}) << "the call, once connected";
+    EXPECT_EQ(audio->speakerReceiver().publishedName(QStringLiteral("7")), QStringLiteral("spk")) << "played all the same";
     EXPECT_TRUE(audio->MicEnabled()) << "the far end is still heard";
+    audio->reset(QStringLiteral("7"));
+    connection.disconnect();
 }
 
 TEST_F(AudioTest, AStreamThatFailsDuringACallTellsTheUserOnceForThatCall) {
