@@ -876,7 +876,7 @@ void Main::onCreationComplete() {
         const Preferences& p = prefs();
         if (!p.HasAcceptedLicenceAgreement) {
             LoadTabView(_tabHomepage, ViewClass::of<WarningsView>(), QVariant(), 0);
-        } else if (p.Host.isEmpty()) {
+        } else if (!startsAtHomepage()) {
             LoadTabView(_tabHomepage, ViewClass::of<InitialConnectionSettingsView>(), QVariant::fromValue(p), 0);
         } else {
             QStringList hosts{p.Host};
@@ -914,6 +914,14 @@ void Main::onStartupTestComplete(const QString& connectedHost) {
     }
 }
 
+// Straight to the homepage only for a user who has signed in with what is stored (then also
+// while the server is down). A first run that never got a session, its host not reached or its
+// password refused, comes back to the connection screen with the entries to put right.
+bool Main::startsAtHomepage() const {
+    const Preferences& p = prefs();
+    return p.HasAcceptedLicenceAgreement && !p.Host.isEmpty() && WCF::HasHadSession();
+}
+
 void Main::loadHomepageNextFrame(const QString& who) {
     _tabbedNavigator->setSelectedIndex(TAB_HOMEPAGE);
     platform::callLater(this, [this, who] {
@@ -929,8 +937,7 @@ void Main::loadHomepageNextFrame(const QString& who) {
 
 void Main::onApplicationComplete() {
     try {
-        const Preferences& p = prefs();
-        if (p.HasAcceptedLicenceAgreement && !p.Host.isEmpty() && !callScreenLoaded && !homepageLoaded)
+        if (startsAtHomepage() && !callScreenLoaded && !homepageLoaded)
             loadHomepageNextFrame(QStringLiteral("Main.onApplicationComplete"));
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("Main.onApplicationComplete: exception {0}"), e.what());
@@ -1042,9 +1049,7 @@ void Main::onInvoke(platform::Event& event) {
         initialiseData();
         // The launch screen hands over to the homepage tab, which would drop the agreement or the
         // first-run connection screen: it shows only when the start goes to the homepage.
-        const Preferences& p = prefs();
-        if (!isInitialised && p.HasAcceptedLicenceAgreement && !p.Host.isEmpty())
-            _tabbedNavigator->setSelectedIndex(TAB_STARTUP);
+        if (!isInitialised && startsAtHomepage()) _tabbedNavigator->setSelectedIndex(TAB_STARTUP);
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("Main.onInvoke: exception {0}"), e.what());
     }

@@ -235,6 +235,7 @@ private:
     void onUncaughtError(platform::UncaughtErrorEvent& event);
     void copySoundFiles();
     void loadHomepageNextFrame(const QString& who);
+    bool startsAtHomepage() const;
     void savePreferences();
     bool eventFilter(QObject* watched, QEvent* event) override;
     void onTabIndexChanging(platform::Event& event);

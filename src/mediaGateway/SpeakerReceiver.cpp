@@ -39,6 +39,10 @@ void SpeakerReceiver::play(const QString& callId, const QString& name) {
         // The stream's audio goes to a player that lives as long as the stream.
         auto* player = new platform::media::SpeexPlayer(16000, r->stream);
         r->stream->setAudioReceiver([player](const QByteArray& payload, quint32 ts) { player->pushPacket(payload, ts); });
+        connect(player, &platform::media::SpeexPlayer::outputFailed, this, [this, callId](const QString& why) {
+            LogHelper::error(QStringLiteral("SpeakerReceiver.play: call {0} is not heard: {1}"), callId, why);
+            emit outputFailed(callId);
+        });
         player->start();
         r->startListeningToEvents();
         playOn(r, name);

@@ -30,6 +30,10 @@ public:
 
     static QString key(const QString& callId);
 
+signals:
+    // The call's far end can no longer be heard: no output to play to, or the output stopped.
+    void outputFailed(const QString& callId);
+
 private:
     void playOn(ConnectionManagerStreamRecord* record, const QString& name);
     IConnectionManager& manager() const;

@@ -12,12 +12,14 @@
 #include "enums/DiallingModes.h"
 #include "events/CallDirection.h"
 #include "logging/LogHelper.h"
+#include "mediaGateway/CallState.h"
 #include "mediaGateway/ConnectionManager.h"
 #include "mediaGateway/MicrophoneSender.h"
 #include "mediaGateway/SpeakerReceiver.h"
 #include "platform/media/Microphone.h"
 #include "platform/media/PermissionEvent.h"
 #include "platform/media/SoundMixer.h"
+#include "platform/media/SpeexPlayer.h"
 #include "platform/runtime/PlatformProfile.h"
 #include "platform/ui/ResourceManager.h"
 
@@ -40,6 +42,7 @@ Audio::Audio(ISoftphone& owner, IConnectionManager* connection, QObject* parent)
       _microphoneSender(std::make_unique<MicrophoneSender>(_connection)),
       _currentMode(SoundMixer::audioPlaybackMode()) {
     // No volume service on this machine: the Android volume monitoring has nothing to watch.
+    connect(_speakerReceiver.get(), &SpeakerReceiver::outputFailed, this, &Audio::onStreamFailed);
 }
 
 Audio::~Audio() = default;
@@ -62,14 +65,16 @@ bool Audio::initialise() {
     return false;
 }
 
+bool Audio::devicesPresent() const { return !Microphone::names().isEmpty() && platform::media::SpeexPlayer::hasOutput(); }
+
 void Audio::initialiseMicrophone(const Preferences& preferences) {
     try {
+        // No input or no output (on this machine: no sound server): the softphone is on but its
+        // calls would be silent, so the user is told now rather than by a silent call.
+        if (!devicesPresent()) _owner.showAlertMessage(resourceText("SoftphoneAudioError"), Softphone::ALERT_CLOSE_MS);
         if (Microphone::names().isEmpty()) {
             LogHelper::error(QStringLiteral("Audio.initialiseMicrophone: the device has no microphone"));
             _mic = nullptr;
-            // No input at all (on this machine: no sound server): the softphone is on but could
-            // not be heard, so the user is told now rather than by a silent call.
-            _owner.showAlertMessage(resourceText("SoftphoneAudioError"), Softphone::ALERT_CLOSE_MS);
             return;
         }
         _preferencesCopy = preferences;
@@ -116,14 +121,12 @@ void Audio::onMicrophonePermissionChanged(platform::Event& event) {
 Microphone* Audio::getMicrophone(bool useEnhanced) {
     try {
         if (Microphone::names().isEmpty()) return nullptr;  // the device has none
-        if (useEnhanced) {
-            if (Microphone* enhanced = Microphone::getEnhancedMicrophone()) {
-                _microphoneIsEnhanced = true;
-                return enhanced;
-            }
-        }
-        _microphoneIsEnhanced = false;
-        return Microphone::getMicrophone();
+        Microphone* mic = nullptr;
+        if (useEnhanced) mic = Microphone::getEnhancedMicrophone();
+        _microphoneIsEnhanced = mic != nullptr;
+        if (!mic) mic = Microphone::getMicrophone();
+        if (mic) connect(mic, &Microphone::captureFailed, this, &Audio::onStreamFailed, Qt::UniqueConnection);
+        return mic;
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("Audio.getMicrophone: exception - {0}"), QString::fromUtf8(e.what()));
         return nullptr;
@@ -263,10 +266,14 @@ void Audio::callStarted(const Preferences*, const QString& speakerStreamId, cons
         if (PlatformProfile::isAndroid()) native().connectToDevice();
         _speakerStreamId = speakerStreamId;
         _microphoneStreamId = microphoneStreamId;
+        _audioErrorCallId.clear();
+        _bindingStreams = true;
+        _bindingFailed = false;
         connectAudioStreams(speakerStreamId, microphoneStreamId, true);
-        // A call whose microphone cannot be had goes on (the far end is still heard), with the
-        // same word to the user as streams that cannot be bound.
-        if (!_mic) _owner.showAudioError(resourceText("SoftphoneAudioError"));
+        _bindingStreams = false;
+        // A call whose microphone or speaker cannot be had goes on (one side may still be
+        // heard), with the same word to the user as streams that cannot be bound.
+        if (!_mic || _bindingFailed) reportAudioError();
         const bool wasOn = _useSpeaker;
         setUseSpeaker(false);
         // The speaker button shows off whatever it showed before.
@@ -311,6 +318,26 @@ void Audio::republishMicrophone(bool closeFirst) {
     // A new stream starts unpaused: on a muted call it is held before its first packet, so not
     // even the codec's tail of the last words reaches the far end.
     if (IsMuted()) _microphoneSender->pause(callId);
+}
+
+void Audio::onStreamFailed() {
+    guarded("onStreamFailed", [&] {
+        if (_bindingStreams) {
+            _bindingFailed = true;
+            return;
+        }
+        reportAudioError();
+    });
+}
+
+// Once per call: a lost sound server takes both streams at once.
+void Audio::reportAudioError() {
+    const SipCallPtr call = _sip ? _sip->CurrentCall() : nullptr;
+    const QString callId = call ? call->CallID() : QString();
+    if (!callId.isEmpty() && callId == _audioErrorCallId) return;
+    // Shown only during a connected call; one that is not yet may still be told later.
+    if (call && call->State() == CallState::IN_CALL) _audioErrorCallId = callId;
+    _owner.showAudioError(resourceText("SoftphoneAudioError"));
 }
 
 void Audio::callStopped() {

@@ -71,6 +71,7 @@ public:
     void playRingtone(int direction) override;
     void stopRingTone() override;
     void toggleSpeakerMode() override;
+    bool devicesPresent() const override;
 
     // ---- beside the interface ----
     // The microphone in use, or null.
@@ -101,6 +102,8 @@ private:
     void republishMicrophone(bool closeFirst);
     void onMicrophonePermissionChanged(platform::Event& event);
     void applySpeaker(bool on, bool notify);
+    void onStreamFailed();
+    void reportAudioError();
     QString currentCallId() const;
     AudioManager& native() const;
     const Preferences* appliedPreferences() const;
@@ -120,6 +123,11 @@ private:
     QString _currentMode;
     eRingToneMapper _ringToneMapper;
     int _lastTone = -1;
+    // While a call's streams are being bound, a failure is told once, with the missing microphone.
+    bool _bindingStreams = false;
+    bool _bindingFailed = false;
+    // The call whose audio failure the user has been told of.
+    QString _audioErrorCallId;
     // Owns the listener on the microphone awaiting a permission answer.
     std::unique_ptr<QObject> _permissionListening;
 };

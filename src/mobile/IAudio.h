@@ -38,4 +38,6 @@ public:
     virtual void playRingtone(int direction) = 0;
     virtual void stopRingTone() = 0;
     virtual void toggleSpeakerMode() = 0;
+    // Whether the device has both a microphone and an output to play a call's far end on.
+    virtual bool devicesPresent() const = 0;
 };

@@ -287,6 +287,9 @@ void Softphone::call(const QString& number, const QString& dialOnAnswer, Contact
             showAlertMessage(resourceText("CannotCallYourself"), ALERT_CLOSE_MS);
             return;
         }
+        // Placed all the same (one side may still be heard), but the user knows at once why the
+        // call will be silent.
+        if (_audio && !_audio->devicesPresent()) showAlertMessage(resourceText("SoftphoneAudioError"), ALERT_CLOSE_MS);
         if (_callHandler) _callHandler->makeCall(number, dialOnAnswer, contact);
     });
 }

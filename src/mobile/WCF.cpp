@@ -146,6 +146,11 @@ void WCF::setHasBeenConnected(bool connected) {
     store->save();
 }
 
+bool WCF::HasHadSession() {
+    const platform::ApplicationStore* store = applicationStore();
+    return store && store->hasProperty(QStringLiteral("UserID"));
+}
+
 bool WCF::IsConnected() {
     const WCF& w = Instance();
     return (w._localHostMonitor && w._serverStates[0]) || (w._remoteHostMonitor && w._serverStates[1]);

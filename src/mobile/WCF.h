@@ -103,6 +103,9 @@ public:
     const ClientSession* SessionData() const { return _sessionData.get(); }
     bool HasBeenConnected() const;
     void setHasBeenConnected(bool connected);
+    // Whether a session was ever made with what is stored: every session keeps its user id in the
+    // application store, and the store is emptied when the user or the server changes.
+    static bool HasHadSession();
     // The HTTP client built by the last initialise with a host, or null.
     WcfClient* client() const { return _client.get(); }
 

@@ -5,6 +5,7 @@
 #include "platform/runtime/Storage.h"
 #include "platform/storage/EncryptedLocalStore.h"
 #include "support/FakeQsvServer.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -123,6 +124,7 @@ TEST_F(ProcessExitTest, KillingTheStartAtAnyMomentLeavesPreferencesAndCredential
         c.QsvUsername = QStringLiteral("alex.example");
         c.QsvPassword = QStringLiteral("s3cret!");
         ASSERT_TRUE(c.SaveToPersistence());
+        support::rememberSignedIn();
     }
     readStore();
     ASSERT_TRUE(Preferences::GetCurrentPreferences(QStringLiteral("test")).HasAcceptedLicenceAgreement) << "stored";

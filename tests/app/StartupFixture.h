@@ -19,6 +19,7 @@
 #include "platform/ui/View.h"
 #include "platform/ui/ViewNavigator.h"
 #include "views/NotificationViewNavigator.h"
+#include "support/TestEnvironment.h"
 
 #include <QApplication>
 #include <QDir>
@@ -64,14 +65,17 @@ protected:
         LogHelper::resetForTesting();
     }
 
-    // Stored preferences as an earlier run left them, read afresh as a new run would.
-    static void storePreferences(bool accepted, const QString& host = QString(), const QString& port = QStringLiteral("8185")) {
+    // Stored preferences as an earlier run left them, read afresh as a new run would; with a host,
+    // that run had a session unless signedIn says otherwise.
+    static void storePreferences(bool accepted, const QString& host = QString(), const QString& port = QStringLiteral("8185"),
+                                 bool signedIn = true) {
         Preferences& p = Preferences::GetCurrentPreferences(QStringLiteral("test"));
         p.HasAcceptedLicenceAgreement = accepted;
         p.Host = host;
         p.WcfPort = port;
         Preferences::SaveToPersistence(QStringLiteral("test"));
         Preferences::resetForRestart();
+        if (!host.isEmpty() && signedIn) support::rememberSignedIn();
     }
     static Preferences storedPreferences() {
         Preferences::resetForRestart();

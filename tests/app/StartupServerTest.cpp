@@ -40,6 +40,7 @@ protected:
         // The not-connected check of a fresh activation waits one second, not ten.
         p.WcfTimeoutSeconds = 1;
         Preferences::SaveToPersistence(QStringLiteral("test"));
+        support::rememberSignedIn();
         UserCredentials::Current().QsvUsername = QStringLiteral("alex.example");
         UserCredentials::Current().QsvPassword = QStringLiteral("secret");
         ASSERT_TRUE(UserCredentials::Current().SaveToPersistence());

@@ -1,5 +1,7 @@
 #include "StartupFixture.h"
 
+#include "UserCredentials.h"
+
 #include "platform/ane/host/HostDeviceUtility.h"
 #include "platform/runtime/GuardedApplication.h"
 #include "platform/runtime/InvokeEvent.h"
@@ -217,6 +219,7 @@ TEST_F(HostTestTest, TriesBothHostsThenInitialisesTheClientWithTheOneThatAccepte
         p.WcfPort = QStringLiteral("9");
         Preferences::SaveToPersistence(QStringLiteral("test"));
         Preferences::resetForRestart();
+        support::rememberSignedIn();
     }
     startMain();
     EXPECT_EQ(testedHosts, (QStringList{"127.0.0.1", "127.0.0.2"}));
@@ -235,6 +238,27 @@ TEST_F(HostTestTest, TriesBothHostsThenInitialisesTheClientWithTheOneThatAccepte
     EXPECT_EQ(selected(), Main::TAB_HOMEPAGE);
     EXPECT_NE(activeAs<HomepageView>(), nullptr);
     EXPECT_TRUE(main->homepageLoaded);
+}
+
+TEST_F(HostTestTest, AHostFromARunThatNeverHadASessionBringsTheConnectionScreenBackWithTheEntries) {
+    // What a first run leaves when its sign-in was refused and the user then quit.
+    storePreferences(true, QStringLiteral("127.0.0.1"), QStringLiteral("9"), false);
+    UserCredentials::Current().QsvUsername = QStringLiteral("demo");
+    UserCredentials::Current().QsvPassword = QStringLiteral("not-the-password");
+    ASSERT_TRUE(UserCredentials::Current().SaveToPersistence());
+    UserCredentials::forget();
+    platform::EncryptedLocalStore::dropCaches();
+    startMain();
+    advance(3000);
+    EXPECT_TRUE(testedHosts.isEmpty());
+    EXPECT_EQ(selected(), Main::TAB_HOMEPAGE);
+    auto* view = activeAs<InitialConnectionSettingsView>();
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->host(), QStringLiteral("127.0.0.1"));
+    EXPECT_EQ(view->username(), QStringLiteral("demo"));
+    EXPECT_EQ(view->password(), QStringLiteral("not-the-password"));
+    EXPECT_FALSE(view->tabBarVisible());
+    EXPECT_FALSE(main->homepageLoaded);
 }
 
 // ---- lifecycle -----------------------------------------------------------------------------------------

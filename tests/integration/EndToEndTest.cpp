@@ -76,6 +76,7 @@ protected:
         p.RemoteHost = QStringLiteral("127.0.0.2");
         p.WcfPort = QString::number(sim.port());
         Preferences::SaveToPersistence(QStringLiteral("test"));
+        support::rememberSignedIn();
         UserCredentials::Current().QsvUsername = QStringLiteral("demo");
         UserCredentials::Current().QsvPassword = QStringLiteral("demo");
         ASSERT_TRUE(UserCredentials::Current().SaveToPersistence());

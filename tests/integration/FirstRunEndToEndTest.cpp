@@ -152,6 +152,23 @@ protected:
         ASSERT_EQ(view->password(), password);
         tap(view->btnSave());
     }
+    // A wrong password entered and the certificate trusted: the server refuses the sign-in.
+    void trustAndBeRefused() {
+        enter(QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("not-the-password"));
+        ASSERT_TRUE(waitUntil([] { return openPrompt() != nullptr; }));
+        waitUntil([] { return false; }, 300);
+        tap(openPrompt()->lblConfirm());
+        ASSERT_TRUE(waitUntil([&] { return stripText() == text("AuthorisationError"); })) << stripText().toStdString();
+    }
+    // The connection screen up with what the user entered there, without the tabs.
+    void expectTheRefusedEntries() {
+        auto* view = activeAs<InitialConnectionSettingsView>();
+        ASSERT_NE(view, nullptr);
+        EXPECT_EQ(view->host(), QStringLiteral("127.0.0.1"));
+        EXPECT_EQ(view->username(), QStringLiteral("demo"));
+        EXPECT_EQ(view->password(), QStringLiteral("not-the-password"));
+        EXPECT_FALSE(main->tabbedNavigator()->tabBar()->isVisible());
+    }
     void restartClient() {
         main.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
@@ -239,17 +256,8 @@ TEST_F(FirstRunEndToEndTest, AWrongPasswordAfterTheTrustPromptBringsTheScreenBac
     ASSERT_TRUE(waitUntil([&] { return stripText() == text("TrustCertificateMessage"); })) << stripText().toStdString();
     ASSERT_NE(activeAs<InitialConnectionSettingsView>(), nullptr);
 
-    enter(QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("not-the-password"));
-    ASSERT_TRUE(waitUntil([] { return openPrompt() != nullptr; }));
-    waitUntil([] { return false; }, 300);
-    tap(openPrompt()->lblConfirm());
-    ASSERT_TRUE(waitUntil([&] { return stripText() == text("AuthorisationError"); })) << stripText().toStdString();
-    auto* view = activeAs<InitialConnectionSettingsView>();
-    ASSERT_NE(view, nullptr);
-    EXPECT_EQ(view->host(), QStringLiteral("127.0.0.1"));
-    EXPECT_EQ(view->username(), QStringLiteral("demo"));
-    EXPECT_EQ(view->password(), QStringLiteral("not-the-password"));
-    EXPECT_FALSE(main->tabbedNavigator()->tabBar()->isVisible());
+    ASSERT_NO_FATAL_FAILURE(trustAndBeRefused());
+    ASSERT_NO_FATAL_FAILURE(expectTheRefusedEntries());
     waitUntil([] { return false; }, 500);
     saveScreen(QStringLiteral("first_run_refused_after_trust.png"));
 
@@ -258,6 +266,31 @@ TEST_F(FirstRunEndToEndTest, AWrongPasswordAfterTheTrustPromptBringsTheScreenBac
     ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser; })) << shownName().toStdString();
     EXPECT_EQ(openPrompt(), nullptr);
     EXPECT_EQ(main->tabHomepage()->length(), 1);
+}
+
+TEST_F(FirstRunEndToEndTest, AfterARefusedSignInAndAQuitTheScreenComesBackAndOnceSignedInEveryStartGoesToTheHomepage) {
+    startMain();
+    acceptAgreement();
+    ASSERT_NO_FATAL_FAILURE(trustAndBeRefused());
+
+    // The user quits there and starts again: the screen with the entries, not a homepage of nobody.
+    restartClient();
+    ASSERT_TRUE(waitUntil([&] { return activeAs<InitialConnectionSettingsView>() != nullptr; }));
+    waitUntil([] { return false; }, 1000);
+    ASSERT_NO_FATAL_FAILURE(expectTheRefusedEntries());
+    EXPECT_FALSE(main->homepageLoaded);
+    EXPECT_EQ(openPrompt(), nullptr);
+    saveScreen(QStringLiteral("first_run_again_after_a_refused_sign_in.png"));
+
+    enter(QStringLiteral("127.0.0.1"), QStringLiteral("demo"), QStringLiteral("demo"));
+    ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser; })) << shownName().toStdString();
+
+    // Signed in: the next start goes to the homepage even with the server down.
+    ASSERT_EQ(sim.command(QStringLiteral("down both")), QStringLiteral("ok"));
+    restartClient();
+    ASSERT_TRUE(waitUntil([&] { return activeAs<HomepageView>() != nullptr; }));
+    EXPECT_TRUE(main->tabbedNavigator()->tabBar()->isVisible());
+    EXPECT_TRUE(waitUntil([&] { return !stripText().isEmpty(); }));
 }
 
 // Run under the X server that RealDisplay.TheFirstRunEveryTabAndRestInAWindowOfXvfb starts.

@@ -73,6 +73,7 @@ protected:
         p.WcfPort = QString::number(sim.port());
         p.SipPort = QString::number(sim.gatewayPort()) + QStringLiteral("/SIPGateway");
         Preferences::SaveToPersistence(QStringLiteral("test"));
+        support::rememberSignedIn();
         UserCredentials::Current().QsvUsername = QStringLiteral("demo");
         UserCredentials::Current().QsvPassword = QStringLiteral("demo");
         ASSERT_TRUE(UserCredentials::Current().SaveToPersistence());

@@ -12,6 +12,7 @@
 #include "platform/media/Microphone.h"
 #include "platform/media/SpeexPlayer.h"
 
+#include <QSignalSpy>
 #include <cmath>
 #include <cstddef>
 #include <iostream>
@@ -175,6 +176,9 @@ TEST_F(CallAudioChild, DISABLED_DevicesPulledOutMidCall) {
     QProcess* ffmpeg = readPublished(6);
     pumpUntil([] { return false; }, 1500);
 
+    // Devices the server moves the streams away from are no failures; the last ones going are.
+    QSignalSpy speakerLost(&speaker, &SpeakerReceiver::outputFailed);
+    QSignalSpy microphoneLost(mic, &platform::media::Microphone::captureFailed);
     // The output the call plays to goes: the far end is heard on the one the system falls back to.
     ASSERT_TRUE(pulse.pactl({QStringLiteral("set-default-sink"), spare}));
     ASSERT_TRUE(pulse.removeSink(QLatin1String(PrivatePulse::Speaker)));
@@ -205,13 +209,20 @@ TEST_F(CallAudioChild, DISABLED_DevicesPulledOutMidCall) {
         voiceWentOut = std::abs(dominantFrequency(second, 16000) - 900) <= 10;
     }
     EXPECT_TRUE(voiceWentOut) << support::levels(published);
+    EXPECT_EQ(speakerLost.count(), 0);
+    EXPECT_EQ(microphoneLost.count(), 0);
 
-    // With no output left at all the call still ends cleanly, and nothing stays open.
+    // With no output left at all (and so no monitor to capture from) both streams say so once,
+    // the call still ends cleanly, and nothing stays open.
     voice.kill();
     voice.waitForFinished(2000);
     ASSERT_TRUE(pulse.removeSink(spare));
     ASSERT_TRUE(pulse.removeSink(QLatin1String(PrivatePulse::MicFeed)));
-    pumpUntil([] { return false; }, 1000);
+    EXPECT_TRUE(pumpUntil([&] { return speakerLost.count() > 0 && microphoneLost.count() > 0; }, 3000));
+    pumpUntil([] { return false; }, 500);
+    ASSERT_EQ(speakerLost.count(), 1);
+    EXPECT_EQ(speakerLost.at(0).at(0).toString(), QStringLiteral("1"));
+    EXPECT_EQ(microphoneLost.count(), 1);
     endCall();
     pumpUntil([] { return false; }, 500);
     EXPECT_EQ(pulse.sinkInputs(), 0);

@@ -6,6 +6,12 @@
 #include "support/PrivatePulse.h"
 #include "support/RecordingSoftphone.h"
 #include "platform/media/Microphone.h"
+#include "platform/media/SpeexPlayer.h"
+#include "mediaGateway/CallState.h"
+#include "mediaGateway/SpeakerReceiver.h"
+#include "mediaGateway/RecordingGatewayClient.h"
+#include "platform/rtmp/NginxRtmp.h"
+#include "platform/rtmp/RtmpTestServer.h"
 #include "platform/ui/ResourceManager.h"
 #include "events/CallDirection.h"
 #include "mediaGateway/ConnectionManager.h"
@@ -165,15 +171,50 @@ TEST_F(AudioTest, DISABLED_NoSoundServerEnablingAndACallShowTheAudioError) {
     ASSERT_TRUE(platform::media::Microphone::names().isEmpty());
     const QString text = platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("SoftphoneAudioError"));
     ASSERT_FALSE(text.isEmpty());
+    EXPECT_FALSE(audio->devicesPresent());
     audio->initialise();
     EXPECT_EQ(audio->Mic(), nullptr);
     EXPECT_EQ(owner.alertMessages, QStringList{text}) << "enabling the softphone";
     EXPECT_TRUE(owner.audioErrors.isEmpty());
 
+    // Nor is there a speaker: a player asked to start says so each time.
+    platform::media::SpeexPlayer player;
+    QSignalSpy lost(&player, &platform::media::SpeexPlayer::outputFailed);
+    player.start();
+    player.start();
+    EXPECT_FALSE(player.playing());
+    EXPECT_EQ(lost.count(), 2) << "each start that finds no output";
+
+    // A call on the gateway: its speaker stream finds no output and there is no microphone;
+    // the user is told once.
+    RtmpTestServer gateway;
+    RecordingGatewayClient client;
+    connection.configureConnection(nullptr, &client, gateway.address(), 10000);
+    connection.connect(QStringLiteral("s"), QStringLiteral("201"));
+    ASSERT_TRUE(pumpUntil([&] { return connection.isConnected(); }, 5000));
     sip.addRinging(QStringLiteral("7"), CallDirection::Outbound, 120);
+    QSignalSpy unheard(&audio->speakerReceiver(), &SpeakerReceiver::outputFailed);
     audio->callStarted(nullptr, QStringLiteral("spk"), QStringLiteral("mic"));
+    EXPECT_EQ(unheard.count(), 1);
     EXPECT_EQ(owner.audioErrors, QStringList{text}) << "the call, once connected";
+    EXPECT_EQ(audio->speakerReceiver().publishedName(QStringLiteral("7")), QStringLiteral("spk")) << "played all the same";
     EXPECT_TRUE(audio->MicEnabled()) << "the far end is still heard";
+    audio->reset(QStringLiteral("7"));
+    connection.disconnect();
+}
+
+TEST_F(AudioTest, AStreamThatFailsDuringACallTellsTheUserOnceForThatCall) {
+    const QString text = platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("SoftphoneAudioError"));
+    SpeakerReceiver& speaker = audio->speakerReceiver();
+    sip.addRinging(QStringLiteral("7"), CallDirection::Outbound, CallState::IN_CALL);
+    emit speaker.outputFailed(QStringLiteral("7"));
+    // A sound server that goes takes the other stream of the same call with it.
+    emit speaker.outputFailed(QStringLiteral("7"));
+    EXPECT_EQ(owner.audioErrors, QStringList{text});
+    EXPECT_TRUE(owner.alertMessages.isEmpty());
+    sip.addRinging(QStringLiteral("8"), CallDirection::Outbound, CallState::IN_CALL);
+    emit speaker.outputFailed(QStringLiteral("8"));
+    EXPECT_EQ(owner.audioErrors, (QStringList{text, text})) << "the next call is told again";
 }
 
 TEST_F(AudioTest, TheOutputChooserAndTheExternalDeviceGoToTheAudioManager) {

@@ -7,6 +7,7 @@
 #include "events/TransferStates.h"
 #include "mediaGateway/CallState.h"
 #include "platform/runtime/RunningMode.h"
+#include "platform/ui/ResourceManager.h"
 
 using namespace softphone_test;
 using platform::Clock;
@@ -127,6 +128,27 @@ TEST_F(SoftphoneTest, CallIsRefusedDuringACellularCallAndToTheUsersOwnExtension)
     ASSERT_EQ(shell.alerts.size(), 1u);
     EXPECT_EQ(shell.alerts[0].autoCloseDelayMs, 5000);
     EXPECT_FALSE(shell.alerts[0].message.isEmpty());
+}
+
+TEST_F(SoftphoneTest, ACallPlacedWithoutMicrophoneOrSpeakerGoesOutWithTheAudioError) {
+    Softphone& s = started();
+    native->replies.insert(QStringLiteral("getPhoneState"), QStringLiteral("CALL_STATE_IDLE"));
+    const QString text = platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QStringLiteral("SoftphoneAudioError"));
+    ASSERT_FALSE(text.isEmpty());
+    for (const bool devices : {true, false}) {
+        shell.alerts.clear();
+        made.sip->log.clear();
+        made.audio->devices = devices;
+        s.call(QStringLiteral("01234"));
+        EXPECT_EQ(made.sip->log, QStringList{QStringLiteral("call 01234")}) << devices;
+        if (devices) {
+            EXPECT_TRUE(shell.alerts.empty());
+            continue;
+        }
+        ASSERT_EQ(shell.alerts.size(), 1u);
+        EXPECT_EQ(shell.alerts[0].message, text);
+        EXPECT_EQ(shell.alerts[0].autoCloseDelayMs, 5000);
+    }
 }
 
 TEST_F(SoftphoneTest, HoldAndRetrieveFollowTheCellularCall) {

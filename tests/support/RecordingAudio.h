@@ -53,8 +53,10 @@ public:
     void playRingtone(int direction) override { log << QStringLiteral("playRingtone ") + QString::number(direction); }
     void stopRingTone() override { log << QStringLiteral("stopRingTone"); }
     void toggleSpeakerMode() override {}
+    bool devicesPresent() const override { return devices; }
 
     QStringList log;
+    bool devices = true;
     QString speakerStream;
     QString microphoneStream;
     bool muted = false;

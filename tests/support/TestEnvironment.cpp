@@ -4,6 +4,7 @@
 #include "Softphone.h"
 #include "UserCredentials.h"
 #include "platform/runtime/Clock.h"
+#include "platform/storage/ApplicationStore.h"
 #include "platform/storage/EncryptedLocalStore.h"
 #include "platform/runtime/Storage.h"
 #include "platform/ui/DesignMetrics.h"
@@ -41,6 +42,13 @@ void PerTestEnvironment::OnTestEnd(const ::testing::TestInfo&) {
 }
 
 QString PerTestEnvironment::privateDir() { return g_privateDir; }
+
+void rememberSignedIn() {
+    platform::ApplicationStore store;
+    if (store.hasProperty(QStringLiteral("UserID"))) return;
+    store.setProperty(QStringLiteral("UserID"), QVariant());
+    store.save();
+}
 
 QString sourceDir() {
     const QByteArray dir = qgetenv("DORVIA_SOURCE_DIR");

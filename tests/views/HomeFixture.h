@@ -48,6 +48,7 @@ protected:
         prefs.WcfPort = QString::number(primary.port());
         UserCredentials::Current().QsvUsername = QStringLiteral("demo");
         UserCredentials::Current().QsvPassword = QStringLiteral("demo");
+        support::rememberSignedIn();
         StoredTypes::registerAll();
         platform::NativeApplication::nativeApplication().resetForTesting();
         platform::NativeApplication::nativeApplication().setExitFunction([](int) {});

@@ -73,6 +73,7 @@ void BM_TenThousandFavouritesFromReplyToRowsPainted(benchmark::State& state) {
     p.WcfPort = QString::number(primary.port());
     UserCredentials::Current().QsvUsername = QStringLiteral("demo");
     UserCredentials::Current().QsvPassword = QStringLiteral("demo");
+    support::rememberSignedIn();
     auto main = std::make_unique<Main>();
     // Started as the runtime starts it: the start-up finds the host and opens the session.
     main->neighbours().startupHostTest = [](const QStringList& hosts, int, int, std::function<void(const QString&)> completed) {

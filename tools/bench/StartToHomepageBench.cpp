@@ -15,6 +15,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TabbedViewNavigator.h"
 #include "support/FakeQsvServer.h"
+#include "support/TestEnvironment.h"
 #include "components/CollapsingLabel.h"
 #include "components/ContactIcon.h"
 #include "platform/ui/ArrayCollection.h"
@@ -90,6 +91,7 @@ double clientStartMs(quint16 port) {
     p.RemoteHost = QStringLiteral("127.0.0.2");
     p.WcfPort = QString::number(port);
     Preferences::SaveToPersistence(QStringLiteral("bench"));
+    support::rememberSignedIn();
     UserCredentials::Current().QsvUsername = QStringLiteral("demo");
     UserCredentials::Current().QsvPassword = QStringLiteral("demo");
     UserCredentials::Current().SaveToPersistence();

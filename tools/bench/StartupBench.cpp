@@ -22,6 +22,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/TabbedViewNavigator.h"
 #include "support/FakeQsvServer.h"
+#include "support/TestEnvironment.h"
 #include "utility/Utility.h"
 #include "components/CollapsingLabel.h"
 #include "views/HomepageView.h"
@@ -61,6 +62,7 @@ struct StartupWorld {
         p.RemoteHost = QString();
         p.WcfPort = QString::number(server.port());
         Preferences::SaveToPersistence(QStringLiteral("StartupBench"));
+        support::rememberSignedIn();
         UserCredentials::Current().QsvUsername = QStringLiteral("bench");
         UserCredentials::Current().QsvPassword = QStringLiteral("bench-password");
         UserCredentials::Current().SaveToPersistence();

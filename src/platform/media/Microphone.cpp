@@ -177,10 +177,12 @@ bool Microphone::startPulseCapture() {
     const QPointer<Microphone> self(this);
     _pulse = std::make_unique<PulseStream>(
         config, _codecState->frameSamples(), [this](const qint16* samples, int count) { pushCapture(samples, count); }, nullptr,
-        [self](const QString&) {
+        [self](const QString& why) {
             // The server dropped the stream (no input left to move it to): capture stops until
             // the microphone is attached again.
-            if (self) self->_pulse.reset();
+            if (!self) return;
+            self->_pulse.reset();
+            emit self->captureFailed(why);
         });
     return true;
 }
@@ -211,8 +213,14 @@ void Microphone::startCapture() {
         logger().error(QStringLiteral("Microphone: capture did not start on %1").arg(_name));
         delete _source;
         _source = nullptr;
+        emit captureFailed(QStringLiteral("capture did not start"));
         return;
     }
+    connect(_source, &QAudioSource::stateChanged, this, [this](QAudio::State state) {
+        if (state != QAudio::StoppedState || !_source || _source->error() == QAudio::NoError) return;
+        logger().error(QStringLiteral("Microphone: capture stopped on %1 (error %2)").arg(_name).arg(int(_source->error())));
+        emit captureFailed(QStringLiteral("capture stopped"));
+    });
     QObject::connect(_sourceIo, &QIODevice::readyRead, this, [this] { guarded("Microphone.capture", [this] { onCaptureReady(); }); });
 }
 

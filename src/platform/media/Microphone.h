@@ -84,6 +84,11 @@ public:
     // What the speaker is playing (mono, the microphone's rate): the echo reference.
     static void playbackReference(const qint16* samples, int count);
 
+signals:
+    // Capture could not start on the device, or stopped under it with no input to move to (the
+    // device gone, the sound server gone): nothing is sent until it is attached again.
+    void captureFailed(const QString& why);
+
 private:
     static Microphone* forDevice(int index, bool enhanced);
     void startCapture();

@@ -108,17 +108,29 @@ bool SpeexPlayer::startPulse(const QAudioDevice& device) {
         // The server asks a frame at a time at the pace it plays, as a phone's audio unit does:
         // each is the jitter buffer's next, concealed when it has not come.
         [this](qint16* out, int) { readFrame(out); },
-        [self](const QString&) {
-            if (self) self->_pulse.reset();  // no output left to move to: the call goes on unheard
+        [self](const QString& why) {
+            if (!self) return;
+            self->_pulse.reset();  // no output left to move to: the call goes on unheard
+            self->failOutput(why);
         });
     return true;
 }
 
+bool SpeexPlayer::hasOutput() { return !QMediaDevices::defaultAudioOutput().isNull(); }
+
+void SpeexPlayer::failOutput(const QString& why) {
+    if (_failed) return;
+    _failed = true;
+    emit outputFailed(why);
+}
+
 void SpeexPlayer::start(const QAudioDevice& device) {
     if (playing()) return;
+    _failed = false;
     const QAudioDevice dev = device.isNull() ? QMediaDevices::defaultAudioOutput() : device;
     if (dev.isNull()) {
         logger().error(QStringLiteral("SpeexPlayer: no audio output"));
+        failOutput(QStringLiteral("no audio output"));
         return;
     }
     if (startPulse(dev)) return;
@@ -131,6 +143,11 @@ void SpeexPlayer::start(const QAudioDevice& device) {
     _sink->setVolume(1.0);
     _device = new PlayerDevice(this);
     _device->open(QIODevice::ReadOnly);
+    connect(_sink, &QAudioSink::stateChanged, this, [this](QAudio::State state) {
+        if (state != QAudio::StoppedState || !_sink || _sink->error() == QAudio::NoError) return;
+        logger().error(QStringLiteral("SpeexPlayer: the output stopped (error %1)").arg(int(_sink->error())));
+        failOutput(QStringLiteral("the output stopped"));
+    });
     _sink->start(_device);
 }
 

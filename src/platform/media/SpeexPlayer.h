@@ -42,6 +42,8 @@ public:
     void stop();
     bool playing() const { return _sink != nullptr || _pulse != nullptr; }
     void setVolume(double volume);
+    // Whether the machine has an output to play to at all.
+    static bool hasOutput();
 
     // The next 20 ms frame from the jitter buffer (what the output pulls).
     void readFrame(qint16* out);
@@ -54,7 +56,13 @@ public:
     // last measured (jitter buffer plus output buffer).
     double lastPlayoutDelayMs() const { return _lastDelayMs; }
 
+signals:
+    // There is no output to start on, or the one playing stopped with none to move to: what
+    // arrives is no longer heard. Told once per start.
+    void outputFailed(const QString& why);
+
 private:
+    void failOutput(const QString& why);
     friend class PlayerDevice;
     bool startPulse(const QAudioDevice& device);
     std::unique_ptr<SpeexCodec> _codec;
@@ -68,6 +76,7 @@ private:
     qint64 _concealed = 0;
     qint64 _skipped = 0;
     bool _started = false;
+    bool _failed = false;
     quint32 _nextTs = 0;
     double _lastDelayMs = 0;
     std::vector<std::pair<quint32, qint64>> _arrivals;  // frame time stamp, arrival (monotonic ms)

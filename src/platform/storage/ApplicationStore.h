@@ -21,6 +21,8 @@ public:
 
     // The value, or an invalid QVariant when the key is absent or its value cannot be decoded.
     QVariant getProperty(const QString& key) const;
+    // Whether the key is held, whatever its value (null included).
+    bool hasProperty(const QString& key) const { return _values.contains(key); }
     // Changes memory only; save() writes.
     void setProperty(const QString& key, const QVariant& value);
     // Writes the whole store; false when it could not be written (the old file stays whole).

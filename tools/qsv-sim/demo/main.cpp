@@ -9,6 +9,7 @@
 #include "platform/ane/host/HostExtensions.h"
 #include "platform/net/HttpService.h"
 #include "platform/runtime/Storage.h"
+#include "platform/storage/ApplicationStore.h"
 
 #include <QCommandLineParser>
 #include <QCoreApplication>
@@ -73,6 +74,13 @@ int main(int argc, char* argv[]) {
         credentials.QsvUsername = parser.value(user);
         credentials.QsvPassword = password;
         if (!credentials.SaveToPersistence()) return fail(QStringLiteral("cannot store the credentials"));
+        // As a walked first run leaves it: a session was had with these settings (its user id,
+        // unknown here, comes with the next), so the client starts at the homepage.
+        platform::ApplicationStore store;
+        if (!store.hasProperty(QStringLiteral("UserID"))) {
+            store.setProperty(QStringLiteral("UserID"), QVariant());
+            if (!store.save()) return fail(QStringLiteral("cannot write the application store"));
+        }
         if (parser.isSet(trust)) {
             const QList<QSslCertificate> certificates = QSslCertificate::fromPath(parser.value(trust));
             if (certificates.isEmpty()) return fail(QStringLiteral("cannot read the certificate to trust"));
