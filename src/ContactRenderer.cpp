@@ -22,6 +22,7 @@
 #include "views/ContactDetailsView.h"
 #include "views/NotificationViewNavigator.h"
 
+#include <QFontMetrics>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -31,6 +32,8 @@ namespace {
 constexpr int kIconSize = 90;
 constexpr int kDialSize = 84;
 constexpr int kStarSize = 28;
+constexpr int kTextGap = 4;
+constexpr int kRowPadding = 16;  // above and below the row's content
 
 // The pending transfer of the softphone's call handler; none while there is no handler.
 int pendingTransfer() {
@@ -83,7 +86,7 @@ ContactRenderer::ContactRenderer(QWidget* parent)
     }, this);
 
     auto* text = new platform::VerticalLayout;
-    text->setGap(DesignMetrics::px(4));
+    text->setGap(DesignMetrics::px(kTextGap));
     text->setMainAlign(platform::BoxLayout::Align::Center);
     text->addWidget(_lblName);
     text->addWidget(_lblMessage);
@@ -93,7 +96,7 @@ ContactRenderer::ContactRenderer(QWidget* parent)
     textBox->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
 
     auto* row = new platform::HorizontalLayout;
-    row->setPaddings(DesignMetrics::px(24), DesignMetrics::px(16), DesignMetrics::px(16), DesignMetrics::px(16));
+    row->setPaddings(DesignMetrics::px(24), DesignMetrics::px(kRowPadding), DesignMetrics::px(16), DesignMetrics::px(kRowPadding));
     row->setGap(DesignMetrics::px(20));
     row->setCrossAlign(platform::BoxLayout::Align::Center);
     row->addWidget(_imgProfilePic);
@@ -178,7 +181,11 @@ void ContactRenderer::onTap() {
 
 QSize ContactRenderer::measure() const {
     QSize size = ItemRenderer::measure();
-    size.setHeight(std::max(size.height(), DesignMetrics::px(MIN_ROW_HEIGHT)));
+    // A list gives every row the height its first row measures, so each row has room for the
+    // name and a presence text of two lines, whatever its own contact shows.
+    const int text = QFontMetrics(_lblName->styleFont()).height() + DesignMetrics::px(kTextGap) +
+                     2 * QFontMetrics(_lblMessage->styleFont()).lineSpacing();
+    size.setHeight(std::max({size.height(), DesignMetrics::px(MIN_ROW_HEIGHT), 2 * DesignMetrics::px(kRowPadding) + text}));
     return size;
 }
 

@@ -13,9 +13,7 @@
 #include "views/SearchResultsView.h"
 #include "views/settings/SoftphoneSettingsView.h"
 
-namespace {
-
-platform::Button* actionButton(const char* name, const QString& icon, const char* tip) {
+platform::Button* TabRootButtons::iconButton(const char* name, const QString& icon, const char* tip) {
     auto* b = new platform::Button;
     b->setObjectName(QString::fromLatin1(name));
     b->setStyleName(QStringLiteral("actionBarIcon"));
@@ -25,12 +23,10 @@ platform::Button* actionButton(const char* name, const QString& icon, const char
     return b;
 }
 
-} // namespace
-
 TabRootButtons::TabRootButtons(BaseView* view, NotificationViewNavigator* (*returnTab)())
-    : QObject(view), _btnSearch(actionButton("btnSearch", Icons::Search_36_White, "Search")),
-      _btnDialpad(actionButton("btnDialpad", Icons::Dialpad_36_White, "Dialpad")),
-      _btnSoftphone(actionButton("btnSoftphone", Icons::SoftphoneError_36, "Dialpad_SoftphoneError")) {
+    : QObject(view), _btnSearch(iconButton("btnSearch", Icons::Search_36_White, "Search")),
+      _btnDialpad(iconButton("btnDialpad", Icons::Dialpad_36_White, "Dialpad")),
+      _btnSoftphone(iconButton("btnSoftphone", Icons::SoftphoneError_36, "Dialpad_SoftphoneError")) {
     _btnSearch->addEventListener(platform::MouseEvent::CLICK, [](platform::Event&) {
         if (Main::exists()) Main::Instance().LoadView(platform::ViewClass::of<SearchResultsView>(), QVariant(), 0);
     }, this);

@@ -25,6 +25,8 @@ public:
 
     // The softphone call handler's gateway connection.
     static bool SipIsConnected();
+    // A white icon button of a tab root's action bar, its tip the text of the resource key tip.
+    static platform::Button* iconButton(const char* name, const QString& icon, const char* tip);
     // Shows the softphone-error button when it applies.
     void refresh();
 

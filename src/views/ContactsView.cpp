@@ -9,6 +9,7 @@
 #include "User.h"
 #include "WCF.h"
 #include "components/Icons.h"
+#include "components/TabRootButtons.h"
 #include "components/ListItemCommandEvent.h"
 #include "components/Menu.h"
 #include "components/MenuItemEvent.h"
@@ -64,13 +65,6 @@ bool named(const platform::ane::kit::AddressBookEntry& entry) {
     return !entry.firstName.isEmpty() || !entry.lastName.isEmpty();
 }
 
-platform::Button* barButton(const char* name, const QString& icon, const QString& label = QString()) {
-    auto* b = new platform::Button(label);
-    b->setObjectName(QString::fromLatin1(name));
-    b->setStyleName(QStringLiteral("actionBarButton"));
-    if (!icon.isEmpty()) b->setIconSource(icon);
-    return b;
-}
 } // namespace
 
 ContactsView::ContactsView()
@@ -78,10 +72,10 @@ ContactsView::ContactsView()
       _menuDirectories(new Menu),
       _txtFilter(new QLineEdit),
       _gridError(new platform::Label),
-      _btnSearch(barButton("btnSearch", QString(), resource("Search"))),
-      _btnAdd(barButton("btnAdd", QString(), QStringLiteral("+"))),
-      _btnDialpad(barButton("btnDialpad", Icons::Dialpad_36)),
-      _btnSoftphone(barButton("btnSoftphone", Icons::SoftphoneError_36)) {
+      _btnSearch(TabRootButtons::iconButton("btnSearch", Icons::Search_36_White, "Search")),
+      _btnAdd(TabRootButtons::iconButton("btnAdd", Icons::Add_36_White, "ContactDetails_Add")),
+      _btnDialpad(TabRootButtons::iconButton("btnDialpad", Icons::Dialpad_36_White, "Dialpad")),
+      _btnSoftphone(TabRootButtons::iconButton("btnSoftphone", Icons::SoftphoneError_36, "Dialpad_SoftphoneError")) {
     setObjectName(QStringLiteral("ContactsView"));
     setTitle(resource("Contacts"));
 

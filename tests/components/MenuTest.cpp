@@ -6,12 +6,14 @@
 #include "platform/ui/BitmapImage.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DataGroup.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/List.h"
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/Stage.h"
 #include "platform/ui/VerticalLayout.h"
 
 #include <QCoreApplication>
+#include <QImage>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -154,6 +156,28 @@ TEST_F(MenuTest, RowsShowTheIconTheFunctionGivesAndNoneForNull) {
     EXPECT_FALSE(rowAt(0)->swfIcon()->isVisible());
     EXPECT_TRUE(rowAt(1)->swfIcon()->isVisible());
     EXPECT_EQ(rowAt(1)->height(), 80);
+}
+
+TEST_F(MenuTest, EveryEntryIsPaintedWhenTheBoxOpens) {
+    // A picture of the screen taken while the box is closed (a transition's snapshot, a
+    // screenshot) lays out the hidden box with painting held back: rows made then must still paint.
+    make(4);
+    (void)stage->grab();
+    openMenu();
+    const QImage shot = menu->grab().toImage();
+    const QRect box(menu->listContainer()->pos(), menu->listContainer()->size());
+    for (int i = 0; i < 4; ++i) {
+        auto* row = static_cast<MenuItemRenderer*>(menu->list()->dataGroup()->rendererAt(i));
+        ASSERT_NE(row, nullptr) << i;
+        const QRect area(row->mapTo(menu, QPoint()), row->size());
+        EXPECT_TRUE(box.contains(area)) << "row " << i << " lies inside the open box";
+        const QRect text(row->labelDisplay()->mapTo(menu, QPoint()), row->labelDisplay()->size());
+        int ink = 0;
+        for (int y = text.top(); y <= text.bottom(); ++y)
+            for (int x = text.left(); x <= text.right(); ++x)
+                if (qGray(shot.pixel(x, y)) < 128) ++ink;
+        EXPECT_GT(ink, 20) << "the text of row " << i << " is painted";
+    }
 }
 
 } // namespace

@@ -178,6 +178,27 @@ TEST_F(ContactRendererTest, ARecycledRowDrawsThePictureAgainForAContactWithTheSa
     EXPECT_EQ(r->imgProfilePic()->Contact(), same);
 }
 
+TEST_F(ContactRendererTest, EveryRowHasRoomForTheNameAndTwoLinesOfPresence) {
+    // The list sizes every row by its first, which here shows no presence text at all.
+    items->setSource({QVariant::fromValue(makeContact(&owner, QStringLiteral("u1"), QStringLiteral("Ann Lee"))),
+                      QVariant::fromValue(makeContact(&owner, QStringLiteral("u2"), QStringLiteral("Bo Chan"), QStringList{QStringLiteral("2002")},
+                                                      QStringLiteral("Do not disturb"), QStringLiteral("Back at 2pm")))});
+    settle();
+    ContactRenderer* r = row(1);
+    ASSERT_NE(r, nullptr);
+    EXPECT_GE(r->height(), ContactRenderer::MIN_ROW_HEIGHT);
+    // Whole when no box between the label and the row cuts it off.
+    const auto whole = [r](QWidget* w) {
+        for (; w != r; w = w->parentWidget())
+            if (!w->parentWidget()->rect().contains(w->geometry())) return false;
+        return true;
+    };
+    EXPECT_TRUE(whole(r->lblMessage())) << "the presence text is not cut off";
+    EXPECT_TRUE(whole(r->lblName()));
+    EXPECT_GE(r->lblMessage()->height(), r->lblMessage()->heightForWidth(r->lblMessage()->width())) << "both lines are shown";
+    EXPECT_FALSE(r->lblMessage()->isTruncated());
+}
+
 TEST_F(ContactRendererTest, TheDialButtonRaisesOneCallWithTheItemAndIndexAndOpensNothing) {
     QVariantList source;
     for (int i = 0; i < 3; ++i)

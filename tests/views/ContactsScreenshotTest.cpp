@@ -9,6 +9,7 @@
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/MouseEvent.h"
+#include "platform/ui/ResourceManager.h"
 #include "viewModels/ContactsViewData.h"
 #include "viewModels/SearchViewData.h"
 #include "views/ContactDetailsView.h"
@@ -52,7 +53,6 @@ protected:
 TEST_F(ContactsScreenshotTest, ContactsTabMenuAndFilter) {
     ContactsView* view = openContacts();
     ASSERT_NE(view, nullptr);
-    save(QStringLiteral("contacts_list.png"));
     QTest::mouseClick(view->menuDirectories()->btnToggle(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(view->menuDirectories()->isOpen());
@@ -61,19 +61,6 @@ TEST_F(ContactsScreenshotTest, ContactsTabMenuAndFilter) {
     advance(Menu::INTERCEPT_DELAY_MS);
     view->txtFilter()->setText(QStringLiteral("ar"));
     save(QStringLiteral("contacts_filtered.png"));
-}
-
-TEST_F(ContactsScreenshotTest, SearchWithResults) {
-    openContacts();
-    main->LoadView(platform::ViewClass::of<SearchResultsView>(), {}, 0);
-    settle();
-    auto* view = qobject_cast<SearchResultsView*>(active());
-    ASSERT_NE(view, nullptr);
-    view->txtSearch()->setText(QStringLiteral("ar"));
-    Q_EMIT view->txtSearch()->textEdited(QStringLiteral("ar"));
-    advance(SearchResultsView::SEARCH_DELAY_MS);
-    ASSERT_TRUE(waitFor([&] { return view->viewModel()->searchResults()->length() > 0; }));
-    save(QStringLiteral("search_results.png"));
 }
 
 TEST_F(ContactsScreenshotTest, CardsOfAColleagueAndOfAnAddressBookEntry) {
@@ -130,5 +117,37 @@ TEST_F(ContactsScreenshotTest, EditorNewAndWithTheDiscardPrompt) {
     advance(400);
     save(QStringLiteral("editor_discard_prompt.png"));
 }
+
+// The list and a search with results from the demo company, in English and Canadian French.
+class ContactsLocaleScreenshotTest : public ContactsScreenshotTest, public ::testing::WithParamInterface<const char*> {
+protected:
+    void SetUp() override {
+        platform::ResourceManager::Instance().setLocaleChain({QString::fromLatin1(GetParam()), QStringLiteral("en_GB")});
+        ContactsScreenshotTest::SetUp();
+    }
+    void TearDown() override {
+        ContactsScreenshotTest::TearDown();
+        platform::ResourceManager::Instance().setLocaleChain({QStringLiteral("en_GB")});
+    }
+    QString named(const char* what) const { return QStringLiteral("%1_%2.png").arg(QLatin1String(what), QLatin1String(GetParam())); }
+};
+
+TEST_P(ContactsLocaleScreenshotTest, ListAndSearchWithResults) {
+    ContactsView* list = openContacts();
+    ASSERT_NE(list, nullptr);
+    save(named("contacts_list"));
+
+    main->LoadView(platform::ViewClass::of<SearchResultsView>(), {}, 0);
+    settle();
+    auto* view = qobject_cast<SearchResultsView*>(active());
+    ASSERT_NE(view, nullptr);
+    view->txtSearch()->setText(QStringLiteral("ar"));
+    Q_EMIT view->txtSearch()->textEdited(QStringLiteral("ar"));
+    advance(SearchResultsView::SEARCH_DELAY_MS);
+    ASSERT_TRUE(waitFor([&] { return view->viewModel()->searchResults()->length() > 0; }));
+    save(named("search_results"));
+}
+
+INSTANTIATE_TEST_SUITE_P(Locales, ContactsLocaleScreenshotTest, ::testing::Values("en_GB", "fr_CA"));
 
 } // namespace

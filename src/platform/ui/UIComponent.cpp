@@ -211,11 +211,32 @@ QSize UIComponent::measure() const { return QWidget::sizeHint(); }
 
 void UIComponent::updateDisplayList(int, int) {}
 
+namespace {
+// Clears a held-back painting that a widget took over from its parent, in it and in what it holds;
+// a widget that was itself told not to paint keeps that, with all it holds.
+void releaseInheritedUpdateHold(QWidget* w) {
+    if (w->isWindow() || w->testAttribute(Qt::WA_ForceUpdatesDisabled) || !w->testAttribute(Qt::WA_UpdatesDisabled)) return;
+    w->setAttribute(Qt::WA_UpdatesDisabled, false);
+    w->update();
+    for (QObject* child : w->children())
+        if (child->isWidgetType()) releaseInheritedUpdateHold(static_cast<QWidget*>(child));
+}
+} // namespace
+
 void UIComponent::resizeEvent(QResizeEvent* event) {
     QWidget::resizeEvent(event);
     _displayListDirty = false;
     const LayoutPass pass;
     guarded("UIComponent.updateDisplayList", [&] { updateDisplayList(width(), height()); });
+    // A size given while hidden reaches a widget only when it is shown or drawn into a picture (a
+    // transition's snapshot), and then Qt holds back this one widget's painting while it answers.
+    // Children made now (a list's rows) would take that hold over for good, since Qt lifts it from
+    // this widget alone: they are released here.
+    const bool heldForThisEvent = testAttribute(Qt::WA_UpdatesDisabled) && !testAttribute(Qt::WA_ForceUpdatesDisabled) &&
+                                  (isWindow() || !parentWidget() || parentWidget()->updatesEnabled());
+    if (!heldForThisEvent) return;
+    for (QObject* child : children())
+        if (child->isWidgetType()) releaseInheritedUpdateHold(static_cast<QWidget*>(child));
 }
 
 void UIComponent::setAlpha(double alpha) {
