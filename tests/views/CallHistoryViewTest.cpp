@@ -97,7 +97,7 @@ TEST_F(CallHistoryViewTest, FirstPageThenNextPagesToTheEndThenAPullDownShowsPage
     // Past the end: the empty page changes nothing, and the next try asks for the same page.
     const int before = historyRequests();
     nextPage(v);
-    ASSERT_TRUE(waitUntil([&] { return historyRequests() == before + 1; })) << traffic();
+    ASSERT_TRUE(waitUntil([&] { return historyRequests() == before + 1; }));
     drain();
     EXPECT_EQ(v->viewData()->pageNumber(), 3);
     EXPECT_EQ(loaded(v), 122);
