@@ -98,11 +98,13 @@ HomepageView::HomepageView()
     actionButton(_btnSearch, "btnSearch", Icons::Search_48, &HomepageView::search_click);
     actionButton(_btnDialpad, "btnDialpad", Icons::Dialpad_48_White, &HomepageView::dialpad_click);
     actionButton(_btnSettings, "btnSettings", Icons::Settings_48, &HomepageView::settings_click);
-    // Until the softphone first reports, the warning shows only when it cannot be ready.
-    _btnSoftphone->setVisible(!isSoftphoneReady());
     // Two on each side, so that the centred title keeps its room between the groups.
     setNavigationContent({_btnSettings, _btnSoftphone});
     setActionContent({_btnSearch, _btnDialpad});
+    // Until the softphone first reports, the warning shows only when it cannot be ready. Only
+    // once it has a parent: a button shown without one is a window of its own, which takes the
+    // activation from the application's window and leaves its focus nowhere.
+    _btnSoftphone->setVisible(!isSoftphoneReady());
 
     // The presence summary: photo, name, profile and personal message.
     _pnlPresenceSummary->setObjectName(QStringLiteral("pnlPresenceSummary"));

@@ -22,6 +22,7 @@
 #include "ChatMessageItemRenderer.h"
 #include "dto/CallSummary.h"
 #include "NotificationHandler.h"
+#include "platform/ane/kit/HostPushNotifications.h"
 #include "platform/ui/TextArea.h"
 #include "viewModels/ChatConversationViewData.h"
 #include "views/CallHistoryView.h"
@@ -68,7 +69,7 @@ protected:
         platform::PlatformProfile::set(platform::PlatformProfile::Kind::Android);
         platform::net::HttpService::setTrustedCaCertificates(support::FakeQsvServer::testAuthority());
         QString error;
-        ASSERT_TRUE(sim.start({}, &error)) << error.toStdString();
+        ASSERT_TRUE(sim.start(simulatorArguments(), &error)) << error.toStdString();
         // What the first run's connection screen leaves stored.
         Preferences& p = Preferences::GetCurrentPreferences(QStringLiteral("test"));
         p.HasAcceptedLicenceAgreement = true;
@@ -91,6 +92,8 @@ protected:
         platform::net::HttpService::clearLoginCredentials();
         sim.stop();
     }
+    // What the simulator is started with besides its free ports.
+    virtual QStringList simulatorArguments() const { return {}; }
     void configure(Main& m) override {
         // The connectivity services as the application plugs them in: monitors and start-up race.
         ConnectionServices::install();
@@ -262,33 +265,51 @@ TEST_F(EndToEndTest, ARestartOnTheSameStorageFindsItsSettingsUserAndSessionIds) 
     EXPECT_TRUE(waitUntil([&] { return shownName() == kDemoUser; }));
 }
 
-TEST_F(EndToEndTest, DISABLED_AColleaguesMessageAndAMissedCallArePushedAndOpenTheirScreens) {
+// The simulator delivers its pushes to this client's push endpoint, as the push service hands
+// them to a phone.
+class EndToEndPushTest : public EndToEndTest {
+protected:
+    // The push handler as a new process has it: one from an earlier test in this process
+    // would keep its endpoint in that test's storage and never open one in this test's.
+    void SetUp() override {
+        NotificationHandler::resetInstance();
+        EndToEndTest::SetUp();
+    }
+    void TearDown() override {
+        EndToEndTest::TearDown();
+        NotificationHandler::resetInstance();
+    }
+    QStringList simulatorArguments() const override {
+        return {QStringLiteral("--push-endpoint"), platform::ane::kit::HostPushNotifications::endpointPath()};
+    }
+    // What the simulator printed, its reports of the pushes' delivery included.
+    std::string simOutput() {
+        sim.command(QStringLiteral("status"));
+        return sim.output().toStdString();
+    }
+};
+
+TEST_F(EndToEndPushTest, AColleaguesMessageAndAMissedCallArePushedAndOpenTheirScreens) {
     startMain();
     ConnectionHooks::install(*main);
     ASSERT_TRUE(waitUntil([&] { return shownName() == kDemoUser; }));
     ASSERT_TRUE(waitUntil([&] { return main->tabChat()->Badge() == 3; }));
     const QString amara = QStringLiteral("c0ffee00-0001-4000-8000-000000000001");
 
-    // The simulator's event posts its push; the client hears it as the push kit hands it over.
-    const auto event = [&](const QString& line) {
-        const QString answer = sim.command(line);
-        const QList<QByteArray> printed = sim.output().split('\n');
-        for (auto it = printed.rbegin(); it != printed.rend(); ++it)
-            if (it->startsWith("push ")) {
-                NotificationHandler::Instance().onNotification(QString::fromUtf8(it->mid(it->indexOf(' ', 5) + 1)));
-                break;
-            }
-        return answer;
-    };
-    // While the client runs, a message raises the chat badge.
-    const QString answer = event(QStringLiteral("event chat %1 Are you free at three?").arg(amara));
+    // While the client runs (in front for a while now, so that a push does not count as what
+    // brought it up), a message raises the chat badge: the push has the badges fetched again.
+    main->lastActivated = platform::Clock::now().addSecs(-60);
+    const QString answer = sim.command(QStringLiteral("event chat %1 Are you free at three?").arg(amara));
     ASSERT_TRUE(answer.startsWith(QStringLiteral("ok chat "))) << answer.toStdString();
     const QString chatId = answer.mid(8).trimmed();
-    ASSERT_TRUE(waitUntil([&] { return main->tabChat()->Badge() == 4; })) << sim.output().toStdString();
+    ASSERT_TRUE(waitUntil([&] { return main->tabChat()->Badge() == 4; })) << simOutput();
+    EXPECT_EQ(selected(), Main::TAB_HOMEPAGE) << "a push while running opens nothing";
+    const std::string printed = simOutput();
+    EXPECT_NE(printed.find("push answered OK"), std::string::npos) << printed;
 
     // A push that resumes the client opens its conversation.
     main->lastActivated = platform::Clock::now();
-    ASSERT_TRUE(event(QStringLiteral("event chat %1 Ping me when you are back").arg(amara)).startsWith("ok"));
+    ASSERT_TRUE(sim.command(QStringLiteral("event chat %1 Ping me when you are back").arg(amara)).startsWith("ok"));
     const auto shown = [&](const QString& text) {
         auto* v = activeAs<ChatConversationView>();
         if (!v || !v->viewData() || !v->viewData()->messageListData()) return false;
@@ -296,7 +317,7 @@ TEST_F(EndToEndTest, DISABLED_AColleaguesMessageAndAMissedCallArePushedAndOpenTh
             if (row.metaType() == QMetaType::fromType<ChatMessage>() && row.value<ChatMessage>().Message == text) return true;
         return false;
     };
-    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("Ping me when you are back")); }));
+    ASSERT_TRUE(waitUntil([&] { return shown(QStringLiteral("Ping me when you are back")); })) << simOutput();
     EXPECT_EQ(selected(), Main::TAB_CHAT);
     auto* conversation = activeAs<ChatConversationView>();
     EXPECT_EQ(conversation->viewData()->conversation()->ID, chatId);
@@ -314,13 +335,13 @@ TEST_F(EndToEndTest, DISABLED_AColleaguesMessageAndAMissedCallArePushedAndOpenTh
 
     // A missed call that resumes the client opens the history, newest call first.
     main->lastActivated = platform::Clock::now();
-    ASSERT_TRUE(event(QStringLiteral("event missed %1").arg(amara)).startsWith("ok missed"));
+    ASSERT_TRUE(sim.command(QStringLiteral("event missed %1").arg(amara)).startsWith("ok missed"));
     ASSERT_TRUE(waitUntil([&] {
         auto* history = activeAs<CallHistoryView>();
         if (!history || history->viewData()->history()->length() == 0) return false;
         auto* newest = qobject_cast<CallSummary*>(history->viewData()->history()->getItemAt(0).value<QObject*>());
         return newest && newest->IsMissedCall() && newest->UserID() == amara && newest->StartTime().isValid();
-    }));
+    })) << simOutput();
     EXPECT_EQ(selected(), Main::TAB_HISTORY);
     EXPECT_TRUE(errorLines().isEmpty()) << errorLines().join('\n').toStdString();
 }

@@ -331,7 +331,7 @@ TEST_F(CallHistoryViewTest, TheModelSurvivesTheScreensRecreationAndARestart) {
     ASSERT_TRUE(waitUntil([&] { return v->listHistory()->scrollY() == scrolled; }));
 }
 
-TEST_F(CallHistoryViewTest, DISABLED_BadPagesNeitherCrashNorLeaveHalfAList) {
+TEST_F(CallHistoryViewTest, BadPagesNeitherCrashNorLeaveHalfAList) {
     const QString path = QStringLiteral("user/%1/callhistory").arg(userId());
     const struct {
         const char* reply;
@@ -351,14 +351,19 @@ TEST_F(CallHistoryViewTest, DISABLED_BadPagesNeitherCrashNorLeaveHalfAList) {
         server.enqueue(path, qsvsim::Reply::json(QByteArray(c.reply)));
         const int before = historyRequests();
         v->listHistory()->dispatchEvent(platform::Event(PullDownList::DATA_REFRESH));
-        ASSERT_TRUE(waitUntil([&] { return historyRequests() == before + 1; }));
+        ASSERT_TRUE(waitUntil([&] { return historyRequests() == before + 1; })) << traffic();
         drain();
         EXPECT_EQ(loaded(v), c.rows);
         v->listHistory()->lbItems()->dataGroup()->validateNow();
         v->grab();
-        // Back to a good list for the next case.
+        // Back to a good list for the next case. The list may hold 50 rows already (an empty
+        // reply leaves them), so the reload is known by its request, and it lands before the
+        // next bad reply is queued: a reload still on its way would take that reply.
+        const int restoring = historyRequests();
         v->listHistory()->dispatchEvent(platform::Event(PullDownList::DATA_REFRESH));
-        ASSERT_TRUE(waitUntil([&] { return loaded(v) == 50; }));
+        ASSERT_TRUE(waitUntil([&] { return historyRequests() == restoring + 1; }));
+        drain();
+        ASSERT_EQ(loaded(v), 50);
     }
 }
 

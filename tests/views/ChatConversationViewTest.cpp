@@ -270,7 +270,7 @@ TEST_F(ChatConversationViewTest, MadeAgainFromItsModelItAsksOnlyForWhatIsNewerAn
     EXPECT_EQ(selected(), Main::TAB_HOMEPAGE);
 }
 
-TEST_F(ChatConversationViewTest, DISABLED_OpenedForAContactItShowsTheNameAtOnceAndFindsTheConversation) {
+TEST_F(ChatConversationViewTest, OpenedForAContactItShowsTheNameAtOnceAndFindsTheConversation) {
     ContactSummary contact;
     contact.setID(QStringLiteral("a1b2c3d4-0000-0000-0000-000000000002"));
     contact.setName(QStringLiteral("Jo (from the card)"));
@@ -283,6 +283,7 @@ TEST_F(ChatConversationViewTest, DISABLED_OpenedForAContactItShowsTheNameAtOnceA
     EXPECT_TRUE(v->txtNewMessage()->textDisplay()->hasFocus());
     ASSERT_TRUE(waitUntil([&] { return texts(v).size() == 2; }));
     EXPECT_EQ(v->title(), QStringLiteral("Jo Other"));
+    EXPECT_TRUE(v->txtNewMessage()->textDisplay()->hasFocus()) << "the box keeps the focus while the conversation loads";
     EXPECT_EQ(v->viewData()->conversation()->ID, QStringLiteral("c-2"));
     EXPECT_EQ(requestsTo("GET", "chat/conversation/id").first().queryValue("otherUserID"), contact.ID());
 }
