@@ -20,6 +20,8 @@
 #include "components/CollapsingLabel.h"
 #include "views/HomepageView.h"
 #include "ChatMessageItemRenderer.h"
+#include "ContactRenderer.h"
+#include "components/ContactIcon.h"
 #include "dto/CallSummary.h"
 #include "NotificationHandler.h"
 #include "platform/ane/kit/HostPushNotifications.h"
@@ -463,6 +465,17 @@ TEST_F(EndToEndTest, TheHomepageShowsTheFavouritesFollowsAColleaguesPresenceAndA
     activeAs<HomepageView>()->pageScroller()->dispatchEvent(platform::Event(PullDownContainer::PULL_DOWN));
     ASSERT_TRUE(waitUntil([&] { return favourite(amara) && favourite(amara)->Status() == 3; }));
     EXPECT_EQ(favourite(amara)->PresenceName(), QStringLiteral("Do not disturb"));
+    // The row that shows the colleague follows: its presence text and its picture's lamp.
+    ContactRenderer* shown = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        platform::DataGroup* rows = activeAs<HomepageView>()->listFavourites();
+        for (int i = 0; i < activeAs<HomepageView>()->FavouritesItems()->length() && !shown; ++i)
+            if (auto* r = dynamic_cast<ContactRenderer*>(rows->rendererAt(i)); r && r->contact() == favourite(amara)) shown = r;
+        return shown != nullptr;
+    }));
+    EXPECT_TRUE(shown->lblMessage()->text().startsWith(QStringLiteral("Do not disturb"))) << shown->lblMessage()->text().toStdString();
+    ASSERT_NE(shown->imgProfilePic()->Contact(), nullptr);
+    EXPECT_EQ(shown->imgProfilePic()->Contact()->Status(), 3);
 
     QTest::mouseClick(activeAs<HomepageView>()->pnlPresenceSummary(), Qt::LeftButton, {}, QPoint(20, 20));
     ASSERT_TRUE(waitUntil([&] { return activeAs<ChooseProfile>() && activeAs<ChooseProfile>()->listProfiles()->dataProvider(); }));

@@ -8,6 +8,8 @@
 #include "dto/ContactSummary.h"
 #include "dto/DeviceAddressBook.h"
 #include "dto/presence/PresenceProfile.h"
+#include "platform/ane/kit/AddressBookEvent.h"
+#include "platform/ane/kit/EdsAddressBook.h"
 #include "platform/ui/ArrayCollection.h"
 #include "platform/ui/Button.h"
 #include "platform/ui/DataGroup.h"
@@ -17,6 +19,7 @@
 #include "platform/ui/Label.h"
 #include "platform/ui/SkinnableContainer.h"
 #include "support/FakeAddressBook.h"
+#include "support/PrivateAddressBook.h"
 #include "support/RecordingDialler.h"
 #include "views/AlertPopup.h"
 #include "views/HomepageViewData.h"
@@ -28,6 +31,7 @@
 #include "views/settings/SettingsView.h"
 #include "views/settings/SoftphoneSettingsView.h"
 
+#include <QBuffer>
 #include <QLineEdit>
 
 using platform::ViewClass;
@@ -354,6 +358,114 @@ TEST_F(HomepageViewTest, AddressBookFavouritesAreReadInEachAuthorisationStateOrS
     load();
     EXPECT_EQ(shownNames(home()->FavouritesItems()), sent);
     EXPECT_EQ(favouriteIds().size(), 3);
+}
+
+// The device-contact favourite against the desktop's own address book: a private
+// evolution-data-server (its bus, home, registry and factory) holding the one entry that the
+// server lists among the favourites by its id.
+class HomepageOnAddressBookTest : public HomepageViewTest {
+protected:
+    void SetUp() override {
+        HomepageViewTest::SetUp();
+        if (HasFatalFailure()) return;
+        QString why;
+        if (!service.start(&why)) GTEST_SKIP() << "no private evolution-data-server here: " << why.toStdString();
+    }
+    // The favourites reply: a colleague and the device contact with that id, then a load.
+    void load(int deviceId) {
+        const QByteArray reply = "[{\"ID\":\"" + QByteArray::number(deviceId) +
+                                 "\",\"Name\":\"Sent name\",\"Type\":14},{\"ID\":\"u1\",\"Name\":\"Colleague\",\"Type\":6}]";
+        primary.enqueue(favouritesPath(), support::FakeReply::json(reply));
+        const int asked = requests(favouritesPath());
+        main->dispatchEvent(platform::Event(Main::USER_CHANGED));
+        ASSERT_TRUE(waitFor([&] { return requests(favouritesPath()) > asked; }));
+        linger();
+    }
+    QStringList favouriteIds() const {
+        QStringList ids;
+        for (ContactSummary* f : user()->Favourites()) ids << f->ID();
+        return ids;
+    }
+    support::PrivateAddressBook service;
+};
+
+TEST_F(HomepageOnAddressBookTest, TheEntryOfTheDesktopAddressBookShowsAsTheFavouriteAndIsDialledInEachAuthorisationState) {
+    using Authorisation = platform::ane::kit::AddressBook::Authorisation;
+    QImage face(40, 40, QImage::Format_RGB32);
+    face.fill(Qt::darkGreen);
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    face.save(&buffer, "PNG");
+    QString why;
+    const QStringList uids = service.add({support::PrivateAddressBook::vcard(
+                                             {QStringLiteral("N:Okafor;Zanele;;;"), QStringLiteral("FN:Zanele Okafor"),
+                                              QStringLiteral("TEL;TYPE=CELL:+44 7700 900555"),
+                                              QStringLiteral("PHOTO;ENCODING=b;TYPE=PNG:") + QString::fromLatin1(png.toBase64())})},
+                                         &why);
+    ASSERT_EQ(uids.size(), 1) << why.toStdString();
+
+    platform::ane::kit::EdsAddressBook book;
+    platform::ane::kit::AddressBook::setCurrent(&book);
+    ASSERT_TRUE(waitFor([&] { return book.probed(); }, 20000));
+    ASSERT_TRUE(book.isSupported());
+    ASSERT_EQ(book.authorisationStatus(), Authorisation::NotDetermined);
+    const QStringList sent{QStringLiteral("Colleague"), QStringLiteral("Sent name")};
+
+    // Not decided: the load asks, lists the row as sent (whatever its id: nothing is read yet)
+    // and keeps it; the service grants.
+    load(1);
+    EXPECT_EQ(shownNames(home()->FavouritesItems()), sent);
+    EXPECT_EQ(favouriteIds().size(), 2);
+    ASSERT_TRUE(waitFor([&] { return book.hasAccess() && book.loaded(); }, 20000));
+    // The entry's id, as the book hands it out.
+    int id = 0;
+    book.addEventListener(platform::ane::kit::AddressBookEvent::LIST_RESULT, [&](platform::Event& e) {
+        const auto& list = static_cast<const platform::ane::kit::AddressBookEvent&>(e).entries;
+        if (list.size() == 1) id = list[0].contactId;
+    });
+    book.getContactListAsync();
+    ASSERT_TRUE(waitFor([&] { return id > 0; }));
+
+    // Granted: the entry takes the row's place, with its picture, and its dial button calls its number.
+    load(id);
+    EXPECT_EQ(shownNames(home()->FavouritesItems()), (QStringList{QStringLiteral("Colleague"), QStringLiteral("Zanele Okafor")}));
+    EXPECT_EQ(favouriteIds(), (QStringList{QString::number(id), QStringLiteral("u1")}));
+    ContactRenderer* entryRow = nullptr;
+    ASSERT_TRUE(waitFor([&] {
+        for (int i = 0; i < 2 && !entryRow; ++i)
+            if (row(i) && row(i)->lblName()->text() == QStringLiteral("Zanele Okafor")) entryRow = row(i);
+        return entryRow != nullptr;
+    }));
+    ContactSummary* entry = entryRow->contact();
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->Type(), 14);
+    EXPECT_EQ(entry->MobileImage().size(), QSize(40, 40));
+    EXPECT_TRUE(entryRow->btnDial()->isEnabled());
+    {
+        support::RecordingDialler dialler;
+        tap(entryRow->btnDial());
+        ASSERT_EQ(dialler.calls.size(), 1);
+        EXPECT_EQ(dialler.calls[0].contact, entry);
+        EXPECT_EQ(dialler.calls[0].Number, QStringLiteral("+44 7700 900555"));
+    }
+
+    // Refused, or an explanation due: listed as sent, nothing lost; only the latter asks.
+    for (Authorisation state : {Authorisation::Denied, Authorisation::ShouldExplain}) {
+        SCOPED_TRACE(platform::ane::kit::AddressBook::authorisationName(state).toStdString());
+        book.setAuthorisationForTesting(state);
+        load(id);
+        EXPECT_EQ(shownNames(home()->FavouritesItems()), sent);
+        EXPECT_EQ(favouriteIds().size(), 2);
+    }
+    ASSERT_TRUE(waitFor([&] { return book.hasAccess(); })) << "asked again after the explanation, and granted";
+
+    // The entry gone from the book: the row stays as the server sent it.
+    ASSERT_TRUE(service.remove(uids, &why)) << why.toStdString();
+    ASSERT_TRUE(waitFor([&] { return book.entryCount() == 0; }, 20000));
+    load(id);
+    EXPECT_EQ(shownNames(home()->FavouritesItems()), sent);
+    EXPECT_EQ(favouriteIds().size(), 2);
 }
 
 } // namespace

@@ -42,8 +42,10 @@ QList<QSslCertificate>& extraAuthorities() {
     return list;
 }
 
-// Built once per change of the trusted list; the system's roots stay trusted beside the extras
-// (giving a configuration its own list switches off the on-demand loading of the system's).
+// Built once per change of the trusted list, which then stands in place of the system's roots.
+// A configuration with a list of its own no longer loads the system's roots on demand, and
+// handing it every system root as well had the first request read them all from disk and every
+// new connection copy them all into its store, a cost the application itself never pays.
 std::optional<QSslConfiguration>& tlsConfiguration() {
     static std::optional<QSslConfiguration> config;
     return config;
@@ -137,7 +139,7 @@ std::shared_ptr<AsyncToken> HttpService::send(const std::optional<QByteArray>& b
         auto& config = tlsConfiguration();
         if (!config) {
             QSslConfiguration c = QSslConfiguration::defaultConfiguration();
-            c.setCaCertificates(QSslConfiguration::systemCaCertificates() + extraAuthorities());
+            c.setCaCertificates(extraAuthorities());
             config = c;
         }
         request.setSslConfiguration(*config);

@@ -74,7 +74,8 @@ public:
                                            const QString& password);
     static void clearLoginCredentials();
 
-    // Authorities trusted besides the system's, for every service of the process.
+    // Authorities trusted in place of the system's roots while the list is not empty (the tests'
+    // own CA), for every service of the process; an empty list brings the system's roots back.
     static void setTrustedCaCertificates(const QList<QSslCertificate>& certificates);
     static QList<QSslCertificate> trustedCaCertificates();
 
