@@ -20,20 +20,10 @@ extern "C" const char* __lsan_default_options() {
     return "suppressions=" DORVIA_SOURCE_DIR_FALLBACK "/tests/support/lsan.supp:print_suppressions=0:intercept_tls_get_addr=0";
 }
 extern "C" const char* __asan_default_options() {
-    return "detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0";
+    return "detect_leaks=1:abort_on_error=0:halt_on_error=1:detect_stack_use_after_return=0:intercept_tls_get_addr=0";
 }
 extern "C" const char* __ubsan_default_options() { return "print_stacktrace=1:halt_on_error=1"; }
 
-// The sanitizer runtime of this toolchain guesses where a dynamically loaded library's
-// thread-local block lies from the 16 bytes in front of it whenever the block starts 16 bytes
-// into a page; a block from its own heap (libjpeg's, loaded with Qt's JPEG plugin for the first
-// photo) can start there, and the bytes in front are then its own allocation header, read as a
-// range of terabytes that the leak checker's scan at exit dies on ("Tracer caught signal 11"),
-// as often as the heap happens to place the block so. Not following the loader's lookups of
-// those blocks keeps the guess out: the leak checker still reads every thread's stack,
-// registers and static thread-local storage, and gives up only the thread-locals of the
-// libraries loaded later (libjpeg's eight bytes here).
-extern "C" const char* __asan_default_options() { return "intercept_tls_get_addr=0"; }
 
 int main(int argc, char** argv) {
     // Offscreen, but for a test run on the real X server that the test which started it runs.
