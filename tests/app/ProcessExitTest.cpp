@@ -5,6 +5,7 @@
 #include "platform/runtime/Storage.h"
 #include "platform/storage/EncryptedLocalStore.h"
 #include "support/FakeQsvServer.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -101,6 +102,8 @@ TEST_F(ProcessExitTest, TerminationSignalsRunTheExitHandlingAndGive128PlusTheSig
         EXPECT_TRUE(text.contains(QStringLiteral("Main.onExit:  ----------------------------- APPLICATION EXITING")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("main: exiting with %1").arg(128 + sig)));
+        // The program runs as the version its build declares.
+        EXPECT_TRUE(text.contains(QStringLiteral("Main.onPreInitialize: version ") + support::projectVersion())) << text.toStdString();
         // A normal start writes no error at all.
         EXPECT_FALSE(text.contains(QStringLiteral("[ERROR]"))) << text.toStdString();
         // The exit saved the preferences.

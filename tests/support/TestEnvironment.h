@@ -21,5 +21,7 @@ private:
 
 // The folder of the repository's sources, for tests that read shipped files.
 QString sourceDir();
+// The version the project's build declares (its top-level project(... VERSION ...)).
+QString projectVersion();
 
 } // namespace support
