@@ -806,6 +806,7 @@ void Main::onPreInitialize() {
     }, this);
     _screenListener->startScreenListener();
     LogHelper::info(QStringLiteral("Main.onPreInitialize:  \n\n----------------------------- APPLICATION STARTING ----------------------------"));
+    LogHelper::info(QStringLiteral("Main.onPreInitialize: version {0}"), QCoreApplication::applicationVersion());
     if (Helpers::isAndroid()) copySoundFiles();
 }
 
@@ -873,6 +874,10 @@ void Main::initialiseData() {
 void Main::onCreationComplete() {
     try {
         LogHelper::info(QStringLiteral("Main.onCreationComplete: preferences loaded {0}"), Preferences::PreferencesLoaded());
+        // Also a run that starts at the agreement or the first-run screen: a session asked for
+        // later (a change of account or server, the developer screen, a trusted certificate) is
+        // handled as the start's own.
+        listenForSessions();
         const Preferences& p = prefs();
         if (!p.HasAcceptedLicenceAgreement) {
             LoadTabView(_tabHomepage, ViewClass::of<WarningsView>(), QVariant(), 0);
@@ -902,8 +907,7 @@ void Main::onStartupTestComplete(const QString& connectedHost) {
     try {
         WCF& wcf = WCF::Instance();
         wcf.initialise(connectedHost);
-        wcf.removeEventListeners(QString::fromLatin1(WCF::SESSION_CREATED), this);
-        wcf.addEventListener(QString::fromLatin1(WCF::SESSION_CREATED), [this](platform::Event&) { onSessionCreated(); }, this);
+        listenForSessions();
         wcf.CreateSession();
     } catch (const std::exception& e) {
         LogHelper::error(QStringLiteral("Main.onStartupTestComplete: Error connecting to WCF: {0}"), e.what());
@@ -920,6 +924,12 @@ void Main::onStartupTestComplete(const QString& connectedHost) {
 bool Main::startsAtHomepage() const {
     const Preferences& p = prefs();
     return p.HasAcceptedLicenceAgreement && !p.Host.isEmpty() && WCF::HasHadSession();
+}
+
+void Main::listenForSessions() {
+    WCF& wcf = WCF::Instance();
+    wcf.removeEventListeners(QString::fromLatin1(WCF::SESSION_CREATED), this);
+    wcf.addEventListener(QString::fromLatin1(WCF::SESSION_CREATED), [this](platform::Event&) { onSessionCreated(); }, this);
 }
 
 void Main::loadHomepageNextFrame(const QString& who) {

@@ -227,6 +227,8 @@ private:
     void onAddedToStage();
     void onStartupTestComplete(const QString& connectedHost);
     void onSessionCreated();
+    // Every new session of the run brings the user and the homepage back, however it was asked for.
+    void listenForSessions();
     void onActivate();
     void onDeactivate(platform::Event& event);
     void onSuspend();

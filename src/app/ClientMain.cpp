@@ -3,6 +3,7 @@
 #include "app/ClientLaunch.h"
 #include "views/ConnectionHooks.h"
 #include "logging/LogHelper.h"
+#include "platform/runtime/ApplicationDescriptor.h"
 #include "platform/runtime/NativeApplication.h"
 #include "platform/runtime/Timer.h"
 #include "platform/ui/Stage.h"
@@ -36,6 +37,7 @@ extern "C" Q_DECL_EXPORT int dorvia_client_main(ClientLaunch* launch) {
     try {
         if (!launch || !QApplication::instance()) throw std::logic_error("dorvia_client_main: no application object");
         QApplication& app = *qApp;
+        platform::ApplicationDescriptor::apply();
         if (launch->setUncaughtErrorHandler) launch->setUncaughtErrorHandler(&reportFromNotify);
 
         QCommandLineParser parser;

@@ -102,6 +102,8 @@ TEST_F(ProcessExitTest, TerminationSignalsRunTheExitHandlingAndGive128PlusTheSig
         EXPECT_TRUE(text.contains(QStringLiteral("Main.onExit:  ----------------------------- APPLICATION EXITING")))
             << text.toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("main: exiting with %1").arg(128 + sig)));
+        // The program runs as the version its build declares.
+        EXPECT_TRUE(text.contains(QStringLiteral("Main.onPreInitialize: version ") + support::projectVersion())) << text.toStdString();
         // A normal start writes no error at all.
         EXPECT_FALSE(text.contains(QStringLiteral("[ERROR]"))) << text.toStdString();
         // The exit saved the preferences.

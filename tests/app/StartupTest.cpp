@@ -184,9 +184,15 @@ TEST_F(NoHostTest, TheFirstRunConnectionScreenStaysOnTheHomepageTab) {
     ASSERT_NE(activeAs<InitialConnectionSettingsView>(), nullptr);
     EXPECT_FALSE(activeAs<InitialConnectionSettingsView>()->tabBarVisible());
     EXPECT_FALSE(main->homepageLoaded);
-    // No host test, so no session handling either: only the softphone facade, made at the
-    // launch, waits for a session.
-    EXPECT_TRUE(onlyTheSoftphoneListensForTheSession());
+    // No host test, so no session yet; beside the softphone facade made at the launch, the
+    // application waits for the session the first-run screen will ask for, and nobody else does.
+    WCF& wcf = WCF::Instance();
+    const QString sessionCreated = QString::fromLatin1(WCF::SESSION_CREATED);
+    ASSERT_TRUE(Softphone::IsInitialised());
+    wcf.removeEventListeners(sessionCreated, &Softphone::Instance());
+    EXPECT_TRUE(wcf.hasEventListener(sessionCreated));
+    wcf.removeEventListeners(sessionCreated, main.get());
+    EXPECT_FALSE(wcf.hasEventListener(sessionCreated));
     EXPECT_TRUE(main->dataInitialised());
     // No session warning on the connection screen, even once the time-out has passed.
     advance(20000);

@@ -4,6 +4,7 @@
 
 #include "Preferences.h"
 #include "User.h"
+#include "UserCredentials.h"
 #include "WCF.h"
 #include "dto/ContactNumber.h"
 #include "enums/DestinationTypes.h"
@@ -13,6 +14,7 @@
 #include "mediaGateway/CallState.h"
 #include "mediaGateway/ConnectionManager.h"
 #include "mediaGateway/MediaConnection.h"
+#include "platform/net/HttpService.h"
 #include "platform/rtmp/AudioPacketSource.h"
 #include "platform/rtmp/NetStream.h"
 #include "platform/runtime/Clock.h"
@@ -377,6 +379,23 @@ TEST_F(SIPCallHandlerGatewayTest, TheSimulatorsControlLinesDriveItsColleagues) {
     ASSERT_TRUE(sim.start({}, &error)) << error.toStdString();
     ASSERT_NE(sim.gatewayPort(), 0);
     EXPECT_EQ(sim.command(QStringLiteral("call 2001")), "error no softphone is registered");
+    // Its gateway lets in only a softphone of a session it opened: the demo user signs in and
+    // registers as their own softphone extension.
+    platform::net::HttpService::setTrustedCaCertificates(support::FakeQsvServer::testAuthority());
+    struct Forget {
+        ~Forget() {
+            platform::net::HttpService::setTrustedCaCertificates({});
+            platform::net::HttpService::clearLoginCredentials();
+        }
+    } forget;
+    prefs().Host = QStringLiteral("127.0.0.1");
+    prefs().WcfPort = QString::number(sim.port());
+    UserCredentials::Current().QsvUsername = QStringLiteral("demo");
+    UserCredentials::Current().QsvPassword = QStringLiteral("demo");
+    WCF::Instance().initialise();
+    WCF::Instance().CreateSession();
+    ASSERT_TRUE(waitUntil([] { return !WCF::Instance().SessionID().isEmpty(); }));
+    prefs().SoftphoneEndpoint = QStringLiteral("2190");
     prefs().SipPort = QStringLiteral("%1/SIPGateway").arg(sim.gatewayPort());
     startRegistered();
 

@@ -27,6 +27,7 @@
 #include "utility/Utility.h"
 #include "views/HomepageView.h"
 #include "views/settings/ConnectionSettingsView.h"
+#include "views/settings/InitialConnectionSettingsView.h"
 #include "views/settings/SettingsView.h"
 #include "views/settings/SoftphoneSettingsView.h"
 
@@ -95,12 +96,11 @@ protected:
             return done();
         }, ms);
     }
+    // The user's name as the homepage shows it.
     QString homepageName() const {
         auto* home = main ? activeAs<HomepageView>() : nullptr;
-        if (!home) return {};
-        for (auto* l : home->findChildren<platform::Label*>())
-            if (l->styleName() == QStringLiteral("placeholderText")) return l->text();
-        return {};
+        const auto* name = home ? home->findChild<platform::Label*>(QStringLiteral("lblUserFullname")) : nullptr;
+        return name ? name->text() : QString();
     }
     // The hub as the homepage opens it, then one of its rows.
     void openFromHub(const char* row) {
@@ -128,7 +128,7 @@ protected:
     QString demoName;
 };
 
-TEST_F(SettingsEndToEndTest, DISABLED_TheAccountChangesToDemo2AndBackAndTheSoftphoneSwitchedOnCallsTheEchoExtension) {
+TEST_F(SettingsEndToEndTest, TheAccountChangesToDemo2AndBackAndTheSoftphoneSwitchedOnCallsTheEchoExtension) {
     startMain();
     ASSERT_TRUE(waitUntil([&] { return homepageName() == demoName; }));
     const QString demoUserId = WCF::Instance().UserID();
@@ -173,6 +173,26 @@ TEST_F(SettingsEndToEndTest, DISABLED_TheAccountChangesToDemo2AndBackAndTheSoftp
     })) << "the echo extension answers";
     ISoftphone::Instance()->SIPHandler()->endCall(ISoftphone::Instance()->SIPHandler()->CurrentCallId());
     ASSERT_TRUE(waitUntil([&] { return !ISoftphone::Instance()->SIPHandler()->HasCall(); }));
+}
+
+// A run that began at the first-run screen: a later change of account brings the new user's
+// session, and with it the user and their homepage, as on a run that started signed in.
+TEST_F(SettingsEndToEndTest, AfterTheFirstRunTheAccountChangesToDemo2AndBack) {
+    Preferences& p = Preferences::GetCurrentPreferences(QStringLiteral("test"));
+    p.Host = QString();
+    Preferences::SaveToPersistence(QStringLiteral("test"));
+    Preferences::resetForRestart();
+    startMain();
+    ASSERT_TRUE(waitUntil([&] { return activeAs<InitialConnectionSettingsView>() != nullptr; }));
+    auto* first = activeAs<InitialConnectionSettingsView>();
+    typeInto(first->cfgHost(), QStringLiteral("127.0.0.1"));
+    typeInto(first->cfgUsername(), QStringLiteral("demo"));
+    typeInto(first->cfgPassword(), QStringLiteral("demo"));
+    tap(first->btnSave());
+    ASSERT_TRUE(waitUntil([&] { return homepageName() == demoName; })) << "the demo user's homepage after the first run";
+
+    signInAs(QStringLiteral("demo2"), demo2Password, demo2Name);
+    signInAs(QStringLiteral("demo"), QStringLiteral("demo"), demoName);
 }
 
 } // namespace

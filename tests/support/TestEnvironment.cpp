@@ -10,6 +10,8 @@
 #include "platform/ui/DesignMetrics.h"
 
 #include <QCoreApplication>
+#include <QFile>
+#include <QRegularExpression>
 
 namespace support {
 
@@ -53,6 +55,13 @@ void rememberSignedIn() {
 QString sourceDir() {
     const QByteArray dir = qgetenv("DORVIA_SOURCE_DIR");
     return dir.isEmpty() ? QStringLiteral(DORVIA_SOURCE_DIR_FALLBACK) : QString::fromLocal8Bit(dir);
+}
+
+QString projectVersion() {
+    QFile file(sourceDir() + QStringLiteral("/CMakeLists.txt"));
+    if (!file.open(QIODevice::ReadOnly)) return QString();
+    static const QRegularExpression declared(QStringLiteral("project\\([^)]*\\bVERSION\\s+([0-9][0-9.]*)"));
+    return declared.match(QString::fromUtf8(file.readAll())).captured(1);
 }
 
 } // namespace support

@@ -21,6 +21,8 @@ private:
 
 // The folder of the repository's sources, for tests that read shipped files.
 QString sourceDir();
+// The version the project's build declares (its top-level project(... VERSION ...)).
+QString projectVersion();
 
 // The private storage as an earlier run left it once it had a session (what every session keeps
 // in the application store), for a start that is to find a user who signed in.

@@ -1,3 +1,4 @@
+#include "platform/runtime/ApplicationDescriptor.h"
 #include "support/TestEnvironment.h"
 
 #include <QApplication>
@@ -31,6 +32,8 @@ int main(int argc, char** argv) {
     ::testing::InitGoogleMock(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("dorvia-mobile-tests"));
+    // The version the client's entry gives the application, so that what reports it reads the same.
+    platform::ApplicationDescriptor::apply();
     ::testing::UnitTest::GetInstance()->listeners().Append(new support::PerTestEnvironment);
     return RUN_ALL_TESTS();
 }

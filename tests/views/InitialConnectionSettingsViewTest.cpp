@@ -53,6 +53,10 @@ protected:
         Preferences::SaveToPersistence(QStringLiteral("test"));
         UserCredentials::forget();
         ShellFixture::SetUp();
+        // Started as the program starts it: with no host, on the first-run screen, and the
+        // application handling every session that follows.
+        main->start({QStringLiteral("dorvia-mobile")});
+        settle();
         platform::net::UrlOpener::clearOpened();
     }
     void TearDown() override {
@@ -227,7 +231,8 @@ TEST_F(InitialConnectionSettingsViewTest, SavingAgainWhileASessionIsAwaitedAsksA
     ASSERT_TRUE(waitUntil([&] { return onHomepage(); }));
     ASSERT_TRUE(waitUntil([&] { return server.sessionsCreated() == 2; }));
     waitUntil([] { return false; }, 500);
-    EXPECT_EQ(userRequests(), 1);
+    EXPECT_TRUE(onHomepage()) << "still the one homepage";
+    EXPECT_EQ(userRequests(), 2) << "each session brings the user, as every session of the run does";
 }
 
 TEST_F(InitialConnectionSettingsViewTest, AFailedSessionShowsTheClientsTextAndAFurtherSaveStillMovesOn) {

@@ -615,6 +615,13 @@ Company* Company::otherAccount(const QString& userName) const {
     return nullptr;
 }
 
+bool Company::mayRegister(const QString& sessionId, const QString& extension) const {
+    if (_sessionIds.contains(sessionId))
+        return isSoftphoneEndpoint(_user.value(QStringLiteral("Numbers")).toArray(), extension);
+    return std::any_of(_otherAccounts.begin(), _otherAccounts.end(),
+                       [&](const std::unique_ptr<Company>& other) { return other->mayRegister(sessionId, extension); });
+}
+
 Reply Company::answer(const RecordedRequest& r) {
     for (const auto& other : _otherAccounts)
         if (other->authorised(r)) return other->answer(r);
@@ -671,6 +678,7 @@ Reply Company::strictAnswer(const RecordedRequest& r, const QString& op, const Q
         const QString sessionId = _session.sessionIdPrefix.isEmpty()
                                       ? QUuid::createUuid().toString(QUuid::WithoutBraces)
                                       : _session.sessionIdPrefix + QString::number(_sessionsCreated);
+        _sessionIds.insert(sessionId);
         QJsonObject s{{"SessionID", sessionId},
                       {"UserID", uid},
                       {"GcmProjectID", _session.gcmProjectId},

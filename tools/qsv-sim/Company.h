@@ -5,12 +5,14 @@
 #include "RecordedRequest.h"
 #include "Reply.h"
 #include "SessionSettings.h"
+#include "SoftphoneRegistrar.h"
 
 #include <QByteArray>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -26,7 +28,7 @@ class CallControl;
 // It starts from a seed (the JSON of tools/qsv-sim/data) and is changed by the client's requests
 // and by the simulator's own events, for as long as the process runs; every reply is made from
 // the current state in the record shapes the real server sends.
-class Company {
+class Company : public SoftphoneRegistrar {
 public:
     explicit Company(const QJsonObject& seed);
 
@@ -54,6 +56,9 @@ public:
     // differ from this one's, its own credentials among them). A request signed in as one of them
     // is answered by that account's own view of the company.
     Company* otherAccount(const QString& userName) const;
+    // A softphone registers with a session of this account (or of another account of the site)
+    // and as one of that user's own softphone endpoints.
+    bool mayRegister(const QString& sessionId, const QString& extension) const override;
 
     // The company's own events, as the people and devices around the user cause them.
     // Each returns false (or an empty id) when the colleague is not one of the company's.
@@ -123,6 +128,7 @@ private:
 
     SessionSettings _session;
     int _sessionsCreated = 0;
+    QSet<QString> _sessionIds;  // every session opened for this account
     std::optional<QPair<QString, QString>> _credentials;
     QJsonObject _site;
     QJsonObject _user;

@@ -72,8 +72,11 @@ void Simulator::addListener(std::unique_ptr<Listener> listener) {
         listener->start(_primary->address(), &why);
     }
     // A listener that controls calls (the media gateway) is what the company's call-control
-    // requests reach.
-    if (auto* control = dynamic_cast<CallControl*>(listener.get())) _company.setCallControl(control);
+    // requests reach, and it lets in only the softphones the company vouches for.
+    if (auto* control = dynamic_cast<CallControl*>(listener.get())) {
+        _company.setCallControl(control);
+        control->setRegistrar(&_company);
+    }
     _listeners.push_back(std::move(listener));
 }
 

@@ -84,8 +84,18 @@ void ActionBarSkin::updateDisplayList(int width, int) {
     const bool centred = !hostComponent() || hostComponent()->styleString(QStringLiteral("titleAlign"), QStringLiteral("center")) == u"center";
     // A centred title stays centred on the bar, so it takes the same room on both sides.
     const int side = centred ? std::max(nav, act) : nav;
-    const int left = side + pad;
-    const int right = centred ? width - side - pad : width - act - pad;
+    int left = side + pad;
+    int right = centred ? width - side - pad : width - act - pad;
+    // A title text too long for that room moves off centre, as little as it must, into the room
+    // between the two groups, as a phone's navigation bar does; it is cut short only when even
+    // that room is too small.
+    const int wanted = _titleDisplay->sizeHint().width();
+    if (centred && !_titleDisplay->isHidden() && wanted > right - left) {
+        const int freeLeft = nav + pad;
+        const int freeRight = width - act - pad;
+        left = std::max(freeLeft, std::min(width / 2 - wanted / 2, freeRight - wanted));
+        right = std::min(freeRight, left + wanted);
+    }
     const QRect title(left, 0, std::max(0, right - left), contentH);
     _titleGroup->setGeometry(title);
     _titleDisplay->setStyle(QStringLiteral("textAlign"), centred ? QStringLiteral("center") : QStringLiteral("left"));

@@ -12,7 +12,8 @@ class Label;
 // layoutTitleGroupHorizontalPadding on each side; under it a border line of layoutBorderSize and
 // a shadow of layoutShadowHeight. The background is the host's chromeColor at its
 // backgroundAlpha. All layout* values are design pixels; the defaults are those of density 320.
-// The style titleAlign ("center", the default, or "left") places the title.
+// The style titleAlign ("center", the default, or "left") places the title; a centred title too
+// long for the room centred on the bar moves off centre before it is cut short.
 class ActionBarSkin : public Skin {
     Q_OBJECT
 public:

@@ -245,10 +245,9 @@ void InitialConnectionSettingsView::Save() {
 void InitialConnectionSettingsView::onSessionCreated() {
     stopListening();
     LogHelper::info(QStringLiteral("InitialConnectionSettingsView.onSessionCreated"));
-    Main& main = Main::Instance();
     // The homepage tab back to its first screen takes this screen and the agreement pages off it.
-    main.showHomepageTab();
-    main.RefreshUser();
+    // The application reloads the user, as it does for every new session of the run.
+    Main::Instance().showHomepageTab();
 }
 
 void InitialConnectionSettingsView::stopListening() {

@@ -19,7 +19,8 @@ class Label;
 // with the tab bar and the not-connected strip hidden. Save stores a changed host in the
 // preferences and the credentials in the encrypted store, starts the REST client over and asks
 // for a session; the first session that follows shows the homepage tab (which takes this screen
-// and the agreement pages off it) and reloads the user. A failed session leaves the screen open
+// and the agreement pages off it), and the application reloads the user as it does for every
+// session of the run. A failed session leaves the screen open
 // with the client's own message, so the user may correct the entries and save again.
 class InitialConnectionSettingsView : public BaseView {
     Q_OBJECT

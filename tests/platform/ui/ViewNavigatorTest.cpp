@@ -2,6 +2,9 @@
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/Timer.h"
 #include "platform/ui/ActionBar.h"
+#include "platform/ui/ActionBarSkin.h"
+#include "platform/ui/DesignMetrics.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/Stage.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewNavigator.h"
@@ -10,6 +13,7 @@
 #include <QCoreApplication>
 #include <QTest>
 #include <gtest/gtest.h>
+#include <cstdlib>
 #include <memory>
 
 using namespace platform;
@@ -261,6 +265,53 @@ TEST_F(ViewNavigatorTest, ActionBarShowsTheActiveScreensTitleAndContent) {
     nextTurn();
     EXPECT_TRUE(nav->actionBar()->actionContent().isEmpty());
     EXPECT_FALSE(guard) << "a discarded screen takes its action-bar widgets with it";
+}
+
+// A widget of a given width, standing for a navigation or action button.
+class Sized : public QWidget {
+public:
+    explicit Sized(int width) : _width(width) {}
+    QSize sizeHint() const override { return QSize(_width, 40); }
+
+private:
+    int _width;
+};
+
+TEST_F(ViewNavigatorTest, ACentredTitleTooLongForItsCentredRoomMovesOffCentreBeforeItIsCutShort) {
+    View* a = nav->activeView();
+    const QString title = QStringLiteral("A title of some length");
+    a->setTitle(title);
+    ActionBarSkin* skin = nav->actionBar()->actionBarSkin();
+    ASSERT_TRUE(skin);
+    const int w = nav->actionBar()->width();
+    const int textWidth = skin->titleDisplay()->sizeHint().width();
+    const int pad = DesignMetrics::px(26);
+    ASSERT_GT(w - textWidth, 4 * pad + 200) << "the case needs a bar wider than the title";
+    // The room centred on the bar is 40 too short for the text; the room between the groups is not.
+    const int nav0 = 40;
+    const int act = (w - textWidth) / 2 - pad + 20;
+    auto layOut = [&](int navigation, int action) {
+        a->setNavigationContent({new Sized(navigation)});
+        a->setActionContent({new Sized(action)});
+        Clock::settle();
+        return skin->titleGroup()->geometry();
+    };
+
+    QRect room = layOut(nav0, 40);
+    EXPECT_LE(std::abs(room.left() + room.width() / 2 - w / 2), 1) << "a title that fits stays centred";
+    EXPECT_FALSE(skin->titleDisplay()->isTruncated());
+
+    room = layOut(nav0, act);
+    EXPECT_FALSE(skin->titleDisplay()->isTruncated()) << "shown whole";
+    EXPECT_GE(room.left(), skin->navigationGroup()->geometry().right() + pad);
+    EXPECT_LE(room.right(), skin->actionGroup()->geometry().left() - pad);
+    EXPECT_LT(room.left() + room.width() / 2, w / 2 - 1) << "moved away from the wider group";
+
+    // No room anywhere: it takes all there is between the groups and is cut short.
+    room = layOut(w / 2, w / 2 - textWidth / 2);
+    EXPECT_TRUE(skin->titleDisplay()->isTruncated());
+    EXPECT_EQ(room.left(), skin->navigationGroup()->width() + pad);
+    EXPECT_EQ(skin->titleDisplay()->text(), title);
 }
 
 TEST_F(ViewNavigatorTest, DiscardedScreenTimersNeverFire) {

@@ -1,8 +1,13 @@
-// The media gateway's control lines, read by the simulator beside its own; what they do to a
-// registered softphone is tested over RTMP in the integration tests.
+// The media gateway's control lines, read by the simulator beside its own, and who it lets
+// register; what the lines do to a registered softphone is tested over RTMP in the integration tests.
 #include "SimulatorFixture.h"
 
+#include "platform/rtmp/NetConnection.h"
+#include "platform/rtmp/NetStatusEvent.h"
+#include "qsv-sim/SoftphoneRegistrar.h"
 #include "qsv-sim/gateway/MediaGateway.h"
+
+#include <QJsonArray>
 
 namespace {
 
@@ -16,6 +21,27 @@ protected:
         ASSERT_TRUE(gateway->listening());
     }
     QString say(const char* line) { return simulator->command(QString::fromLatin1(line)); }
+    // The session the simulator opens for this user.
+    QString sessionOf(const QString& user, const QString& password) {
+        UserCredentials::Current().QsvUsername = user;
+        UserCredentials::Current().QsvPassword = password;
+        openSession();
+        return wcf().SessionID();
+    }
+    // The first status of a softphone's connect naming session and extension.
+    QString connectAs(const QString& session, const QString& extension) { return connectAs(gateway->port(), session, extension); }
+    static QString connectAs(quint16 port, const QString& session, const QString& extension) {
+        platform::rtmp::NetConnection nc;
+        QString code;
+        nc.addEventListener(QString::fromLatin1(platform::rtmp::NetStatusEvent::NET_STATUS), [&](platform::Event& e) {
+            if (code.isEmpty()) code = static_cast<platform::rtmp::NetStatusEvent&>(e).code();
+        });
+        nc.connect(QStringLiteral("rtmp://127.0.0.1:%1/%2").arg(port).arg(QLatin1String(qsvsim::MediaGateway::APPLICATION)),
+                   {session, extension});
+        support::FakeQsvServer::waitUntil([&] { return !code.isEmpty(); }, 8000);
+        nc.close();
+        return code;
+    }
 
     qsvsim::MediaGateway* gateway = nullptr;
 };
@@ -93,6 +119,62 @@ TEST_F(SimulatorGatewayLinesTest, CallControlRequestsNeedTheSessionsSoftphone) {
         EXPECT_EQ(o.text, QStringLiteral("No softphone is registered for this session"));
     }
     EXPECT_TRUE(gateway->commands().empty());
+}
+
+TEST_F(SimulatorGatewayLinesTest, OnlyTheSignedInUsersOwnSoftphoneEndpointsRegister) {
+    const auto seed = qsvsim::Company::loadSeed(demoSeedPath());
+    ASSERT_TRUE(seed.has_value());
+    const QString demo2Password = seed->value(QStringLiteral("otherAccounts")).toArray().first().toObject()
+                                      .value(QStringLiteral("credentials")).toObject().value(QStringLiteral("Password")).toString();
+    const QString demo = sessionOf(QStringLiteral("demo"), QStringLiteral("demo"));
+    const QString demo2 = sessionOf(QStringLiteral("demo2"), demo2Password);
+    ASSERT_FALSE(demo.isEmpty());
+    ASSERT_FALSE(demo2.isEmpty());
+    ASSERT_NE(demo, demo2);
+
+    const QString success = QStringLiteral("NetConnection.Connect.Success");
+    const QString rejected = QStringLiteral("NetConnection.Connect.Rejected");
+    struct Case {
+        QString session;
+        const char* extension;
+        QString expected;
+        const char* why;
+    };
+    const Case cases[] = {
+        {demo, "2190", success, "the demo user's softphone"},
+        {demo, "2100", success, "the demo user's desk SIP extension"},
+        {demo2, "2290", success, "demo2's softphone, with demo2's session"},
+        {demo, "2290", rejected, "demo2's softphone, with the demo user's session"},
+        {demo2, "2190", rejected, "the demo user's softphone, with demo2's session"},
+        {demo, "07700900461", rejected, "the demo user's mobile is no softphone"},
+        {demo, "2999", rejected, "the echo extension is nobody's softphone"},
+        {QStringLiteral("made-up-session"), "2190", rejected, "a session the server never opened"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(connectAs(c.session, QString::fromLatin1(c.extension)), c.expected) << c.why;
+    EXPECT_EQ(gateway->lastExtension(), QStringLiteral("2290")) << "a refused softphone is not taken for registered";
+}
+
+TEST(SoftphoneRegistrar, ASoftphoneEndpointIsASipExtensionThatIsNotTemporaryOrASoftphoneNumber) {
+    auto number = [](const char* n, int destination, int role, int physical) {
+        return QJsonObject{{"Number", n}, {"DestinationType", destination}, {"UserDeviceType", role}, {"PhysicalDeviceType", physical}};
+    };
+    const QJsonArray numbers{number("2100", 1000, 1, 6),   number("2140", 1000, 64, 6), number("2150", 1005, 64, 6),
+                             number("2160", 1002, 4, -1),  number("2170", 1000, 1, 1),  number("0770", 2000, 32, -1)};
+    const struct {
+        const char* extension;
+        bool endpoint;
+    } cases[] = {{"2100", true}, {"2140", false}, {"2150", true}, {"2160", true}, {"2170", false}, {"0770", false}, {"", false}, {"9999", false}};
+    for (const auto& c : cases)
+        EXPECT_EQ(qsvsim::SoftphoneRegistrar::isSoftphoneEndpoint(numbers, QString::fromLatin1(c.extension)), c.endpoint) << c.extension;
+}
+
+TEST_F(SimulatorGatewayLinesTest, AGatewayWithNoServerBehindItLetsNoSoftphoneIn) {
+    qsvsim::MediaGateway alone(0);
+    QString error;
+    ASSERT_TRUE(alone.start(QStringLiteral("127.0.0.1"), &error)) << error.toStdString();
+    EXPECT_EQ(connectAs(alone.port(), sessionOf(QStringLiteral("demo"), QStringLiteral("demo")), QStringLiteral("2190")),
+              QStringLiteral("NetConnection.Connect.Rejected"));
+    EXPECT_EQ(alone.connectAttempts().size(), 1);
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "enums/DiallingModes.h"
 #include "enums/PhysicalDeviceTypes.h"
 #include "platform/ui/Button.h"
+#include "platform/ui/Label.h"
 #include "platform/ui/MouseEvent.h"
 #include "platform/ui/ResourceManager.h"
 #include "views/settings/About.h"
@@ -45,6 +46,14 @@ protected:
     }
     void save(const QString& name) {
         settle();
+        // Every screen's title is shown whole, in every locale.
+        int titles = 0;
+        for (const platform::Label* title : main->window()->findChildren<platform::Label*>(QStringLiteral("titleDisplay"))) {
+            if (!title->isVisible() || title->text().isEmpty()) continue;
+            ++titles;
+            EXPECT_FALSE(title->isTruncated()) << name.toStdString() << ": " << title->text().toStdString();
+        }
+        EXPECT_EQ(titles, 1) << name.toStdString();
         const QImage shot = main->window()->grab().toImage();
         ASSERT_FALSE(shot.isNull());
         ASSERT_TRUE(shot.save(screensDir() + QLatin1Char('/') + name));

@@ -21,6 +21,7 @@
 #include "views/settings/Profile.h"
 #include "views/settings/SettingsView.h"
 #include "views/settings/SoftphoneSettingsView.h"
+#include "support/TestEnvironment.h"
 
 #include <QCoreApplication>
 #include <cstring>
@@ -345,7 +346,10 @@ TEST_F(SettingsViewTest, AboutShowsTheVersionThePrimaryExtensionAndTheServersFac
     auto* about = openScreen<About>();
     ASSERT_TRUE(about);
     EXPECT_EQ(about->title(), text("About"));
-    EXPECT_EQ(about->row(QStringLiteral("cfgVersion"))->value().toString(), ClientDeviceInfo().ClientVersion) << "what the client sends";
+    ASSERT_FALSE(support::projectVersion().isEmpty());
+    EXPECT_EQ(about->version, support::projectVersion()) << "the version the build declares";
+    EXPECT_EQ(about->row(QStringLiteral("cfgVersion"))->value().toString(), about->version);
+    EXPECT_EQ(ClientDeviceInfo().ClientVersion, about->version) << "what the client sends";
     EXPECT_FALSE(about->primaryExtn.isEmpty());
     EXPECT_EQ(about->row(QStringLiteral("cfgExtension"))->value().toString(), about->primaryExtn);
     ASSERT_TRUE(waitUntil([&] { return about->row(QStringLiteral("cfgSiteID"))->value().toString() == site.value(QStringLiteral("SiteID")).toString(); }));

@@ -4,6 +4,7 @@
 #include "platform/rtmp/RtmpMessage.h"
 #include "platform/rtmp/RtmpServerConnection.h"
 #include "platform/runtime/Clock.h"
+#include "qsv-sim/SoftphoneRegistrar.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -83,7 +84,9 @@ void MediaGateway::accept() {
         auto* connection = new platform::rtmp::RtmpServerConnection(socket, this);
         link->connection = connection;
         Link* l = link.get();
-        // Only a softphone of this application with its session and extension is let in.
+        // Only a softphone of this application is let in, with a session the server opened and
+        // as one of the softphone endpoints of that session's user: an extension named by the
+        // peer is never taken on its word.
         connection->acceptConnect = [this, l](const platform::rtmp::RtmpCommand& c) {
             _connectAttempts.append(platform::Clock::nowMs());
             if (_refusing) return false;
@@ -92,6 +95,7 @@ void MediaGateway::accept() {
             const QString session = c.args.at(0).toString();
             const QString extension = c.args.at(1).toString();
             if (session.isEmpty() || extension.isEmpty()) return false;
+            if (!_registrar || !_registrar->mayRegister(session, extension)) return false;
             _lastSessionId = session;
             _lastExtension = extension;
             l->sessionId = session;

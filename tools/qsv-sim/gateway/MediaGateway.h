@@ -109,6 +109,8 @@ public:
     QString lastSessionId() const { return _lastSessionId; }
     // A command of the REST call-control service, run for the softphone of that session.
     bool runForSession(const QString& sessionId, const QString& name, const QVariantList& args) override;
+    // Without a registrar no softphone is let in: nothing could vouch for the session it names.
+    void setRegistrar(const SoftphoneRegistrar* registrar) override { _registrar = registrar; }
 
     // Audio packets relayed from a client's microphone stream back to its speaker stream.
     int echoedPackets() const { return _echoed; }
@@ -150,6 +152,7 @@ private:
     QString _lastSessionId;
     QHostAddress _address;
     bool _refusing = false;
+    const SoftphoneRegistrar* _registrar = nullptr;
     QList<qint64> _connectAttempts;
 };
 
