@@ -7,9 +7,12 @@
 #include "mediaGateway/ConnectionManager.h"
 #include "StoredTypes.h"
 #include "User.h"
+#include "UserCredentials.h"
 #include "WCF.h"
+#include "httpProxy/HttpProxy.h"
 #include "logging/FileTarget.h"
 #include "logging/LogHelper.h"
+#include "platform/net/HttpService.h"
 #include "platform/runtime/Clock.h"
 #include "platform/runtime/NativeApplication.h"
 #include "platform/runtime/Storage.h"
@@ -18,6 +21,7 @@
 #include "platform/ui/TabbedViewNavigator.h"
 #include "platform/ui/View.h"
 #include "platform/ui/ViewNavigator.h"
+#include "utility/Utility.h"
 #include "views/NotificationViewNavigator.h"
 #include "support/TestEnvironment.h"
 
@@ -76,6 +80,26 @@ protected:
         Preferences::SaveToPersistence(QStringLiteral("test"));
         Preferences::resetForRestart();
         if (!host.isEmpty() && signedIn) support::rememberSignedIn();
+    }
+    // What an earlier run that signed in as user left stored: the preferences as set so far, the
+    // mark of a session had and the credentials, all read afresh as a new run would.
+    static void storeSignedIn(const QString& user, const QString& password) {
+        Preferences::SaveToPersistence(QStringLiteral("test"));
+        support::rememberSignedIn();
+        UserCredentials::Current().QsvUsername = user;
+        UserCredentials::Current().QsvPassword = password;
+        ASSERT_TRUE(UserCredentials::Current().SaveToPersistence());
+        Preferences::resetForRestart();
+    }
+    // The end of a test whose client spoke to a server: the device-utility context closed while
+    // its native side's registry still exists, the HTTPS proxy's transport gone while the
+    // application lives, and no trusted authority or login left for the next test.
+    void tearDownConnected() {
+        Utility().dispose();
+        StartupFixture::TearDown();
+        HttpProxy::resetInstance();
+        platform::net::HttpService::setTrustedCaCertificates({});
+        platform::net::HttpService::clearLoginCredentials();
     }
     static Preferences storedPreferences() {
         Preferences::resetForRestart();

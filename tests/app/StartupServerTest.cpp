@@ -39,19 +39,9 @@ protected:
         p.WcfPort = QString::number(primary.port());
         // The not-connected check of a fresh activation waits one second, not ten.
         p.WcfTimeoutSeconds = 1;
-        Preferences::SaveToPersistence(QStringLiteral("test"));
-        support::rememberSignedIn();
-        UserCredentials::Current().QsvUsername = QStringLiteral("alex.example");
-        UserCredentials::Current().QsvPassword = QStringLiteral("secret");
-        ASSERT_TRUE(UserCredentials::Current().SaveToPersistence());
-        Preferences::resetForRestart();
+        ASSERT_NO_FATAL_FAILURE(storeSignedIn(QStringLiteral("alex.example"), QStringLiteral("secret")));
     }
-    void TearDown() override {
-        Utility().dispose();
-        StartupFixture::TearDown();
-        platform::net::HttpService::setTrustedCaCertificates({});
-        platform::net::HttpService::clearLoginCredentials();
-    }
+    void TearDown() override { tearDownConnected(); }
     static bool waitUntil(const std::function<bool()>& done, int ms = 10000) {
         return support::FakeQsvServer::waitUntil(done, ms);
     }

@@ -78,20 +78,11 @@ protected:
         p.Host = QStringLiteral("127.0.0.1");
         p.RemoteHost = QStringLiteral("127.0.0.2");
         p.WcfPort = QString::number(sim.port());
-        Preferences::SaveToPersistence(QStringLiteral("test"));
-        support::rememberSignedIn();
-        UserCredentials::Current().QsvUsername = QStringLiteral("demo");
-        UserCredentials::Current().QsvPassword = QStringLiteral("demo");
-        ASSERT_TRUE(UserCredentials::Current().SaveToPersistence());
-        Preferences::resetForRestart();
+        ASSERT_NO_FATAL_FAILURE(storeSignedIn(QStringLiteral("demo"), QStringLiteral("demo")));
     }
     void TearDown() override {
-        Utility().dispose();
-        StartupFixture::TearDown();
-        HttpProxy::resetInstance();
+        tearDownConnected();
         platform::Clock::useReal();
-        platform::net::HttpService::setTrustedCaCertificates({});
-        platform::net::HttpService::clearLoginCredentials();
         sim.stop();
     }
     // What the simulator is started with besides its free ports.

@@ -106,12 +106,8 @@ protected:
         Preferences::resetForRestart();
     }
     void TearDown() override {
-        Utility().dispose();
-        StartupFixture::TearDown();
-        HttpProxy::resetInstance();
+        tearDownConnected();
         AndroidHttpService::forgetCertificateExceptions();
-        platform::net::HttpService::setTrustedCaCertificates({});
-        platform::net::HttpService::clearLoginCredentials();
         sim.stop();
     }
     void configure(Main& m) override { ConnectionHooks::install(m); }

@@ -73,19 +73,10 @@ protected:
         p.Host = QStringLiteral("127.0.0.1");
         p.WcfPort = QString::number(sim.port());
         p.SipPort = QString::number(sim.gatewayPort()) + QStringLiteral("/SIPGateway");
-        Preferences::SaveToPersistence(QStringLiteral("test"));
-        support::rememberSignedIn();
-        UserCredentials::Current().QsvUsername = QStringLiteral("demo");
-        UserCredentials::Current().QsvPassword = QStringLiteral("demo");
-        ASSERT_TRUE(UserCredentials::Current().SaveToPersistence());
-        Preferences::resetForRestart();
+        ASSERT_NO_FATAL_FAILURE(storeSignedIn(QStringLiteral("demo"), QStringLiteral("demo")));
     }
     void TearDown() override {
-        Utility().dispose();
-        StartupFixture::TearDown();
-        HttpProxy::resetInstance();
-        platform::net::HttpService::setTrustedCaCertificates({});
-        platform::net::HttpService::clearLoginCredentials();
+        tearDownConnected();
         sim.stop();
     }
     void configure(Main&) override { ConnectionServices::install(); }
