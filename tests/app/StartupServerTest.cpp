@@ -17,11 +17,11 @@
 #include "platform/storage/ApplicationStore.h"
 #include "platform/ui/PopUp.h"
 #include "platform/ui/Stage.h"
+#include "support/ScreenActions.h"
 
 namespace {
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
+
+using support::text;
 } // namespace
 
 // The whole start against the loopback QSV server: real time, real sockets.

@@ -27,6 +27,7 @@
 #include "views/TrustCertificatePrompt.h"
 #include "views/WarningsView.h"
 #include "views/settings/InitialConnectionSettingsView.h"
+#include "support/ScreenActions.h"
 
 #include <QDir>
 #include <QImage>
@@ -39,11 +40,9 @@
 
 namespace {
 
-const QString kDemoUser = QStringLiteral("Robin Calloway");
+using support::text;
 
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
+const QString kDemoUser = QStringLiteral("Robin Calloway");
 
 // On a real display (the xcb platform) input goes through the X server, as a user's mouse and
 // keyboard give it (XTEST, by xdotool); elsewhere it is handed to the widgets directly.

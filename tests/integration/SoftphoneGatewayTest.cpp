@@ -7,6 +7,7 @@
 #include "platform/ui/ResourceManager.h"
 #include "support/RecordingAudio.h"
 #include "support/RecordingShell.h"
+#include "support/ScreenActions.h"
 
 #include <cctype>
 #include <gtest/gtest.h>
@@ -18,11 +19,9 @@
 
 namespace {
 
-using support::SoftphoneOnGateway;
+using support::text;
 
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
+using support::SoftphoneOnGateway;
 
 // Whether the recording audio was last asked to play a tone rather than stop one.
 bool toneLeft(const support::RecordingAudio& audio) {

@@ -3,6 +3,7 @@
 #include "dto/CertificateException.h"
 #include "events/ErrorEvent.h"
 #include "platform/ui/ResourceManager.h"
+#include "support/ScreenActions.h"
 
 #include <QTest>
 
@@ -13,9 +14,7 @@ using support::FakeReply;
 
 namespace {
 
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
+using support::text;
 
 FaultEvent faultOf(int status, const QString& content = QString(), const QString& detail = QStringLiteral("x")) {
     FaultEvent e;

@@ -3,6 +3,7 @@
 #include "dto/ClientSession.h"
 #include "events/ErrorEvent.h"
 #include "platform/ui/ResourceManager.h"
+#include "support/ScreenActions.h"
 
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -12,9 +13,7 @@ using support::FakeReply;
 
 namespace {
 
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
+using support::text;
 
 class WcfSessionTest : public WcfFixture {
 protected:

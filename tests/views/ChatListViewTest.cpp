@@ -19,17 +19,13 @@
 #include "views/ChatConversationView.h"
 #include "views/ChatListView.h"
 #include "views/ConfirmationPopup.h"
+#include "support/ScreenActions.h"
 
 #include <QMouseEvent>
 
 namespace {
 
-template <class T>
-T* openPopup() {
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* p = qobject_cast<T*>(w); p && p->isOpen() && !p->isClosing()) return p;
-    return nullptr;
-}
+using support::openPopup;
 
 QString resource(const char* key) { return platform::ResourceManager::Instance().getString("resources", key); }
 

@@ -15,6 +15,7 @@
 #include "views/CertificatePrompt.h"
 #include "views/ChatConversationView.h"
 #include "views/ConnectionHooks.h"
+#include "support/ScreenActions.h"
 
 #include <QDir>
 #include <QImage>
@@ -23,14 +24,9 @@
 
 namespace {
 
-using support::FakeQsvServer;
+using support::openPopup;
 
-template <class T>
-T* findPopup() {
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* p = qobject_cast<T*>(w); p && p->isOpen() && !p->isClosing()) return p;
-    return nullptr;
-}
+using support::FakeQsvServer;
 
 class ConnectionHooksTest : public ShellFixture {
 protected:
@@ -66,7 +62,7 @@ TEST_F(ConnectionHooksTest, OnIosAnUntrustedServerThatAcceptsConnectionsOffersIt
     CertificatePrompt* prompt = nullptr;
     ASSERT_TRUE(FakeQsvServer::waitUntil([&] {
         settle();
-        return (prompt = findPopup<CertificatePrompt>()) != nullptr;
+        return (prompt = openPopup<CertificatePrompt>()) != nullptr;
     }, 8000));
     EXPECT_EQ(WCF::Instance().LastError(), QString::fromLatin1(WCF::CERTIFICATE_ERROR_TEXT));
     settle();
@@ -78,7 +74,7 @@ TEST_F(ConnectionHooksTest, OnIosAnUntrustedServerThatAcceptsConnectionsOffersIt
     settle();
     ASSERT_FALSE(platform::net::UrlOpener::opened().isEmpty());
     EXPECT_EQ(platform::net::UrlOpener::opened().last(), QUrl(QStringLiteral("http://127.0.0.1/certificates?id=WCF")));
-    EXPECT_EQ(findPopup<CertificatePrompt>(), nullptr);
+    EXPECT_EQ(openPopup<CertificatePrompt>(), nullptr);
 }
 
 QString androidMessage(const QJsonObject& dvm) {

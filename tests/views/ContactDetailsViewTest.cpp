@@ -20,17 +20,14 @@
 #include "views/ChatConversationView.h"
 #include "views/ContactDetailsView.h"
 #include "views/EditContactView.h"
+#include "support/ScreenActions.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>
 
 namespace {
 
-void click(QObject* target) {
-    auto* dispatcher = dynamic_cast<platform::EventDispatcher*>(target);
-    ASSERT_NE(dispatcher, nullptr);
-    dispatcher->dispatchEvent(platform::MouseEvent(platform::MouseEvent::CLICK, QPoint(), nullptr));
-}
+using support::click;
 
 ContactSummary* contactFrom(const QString& json) { return ContactSummary::FromJSON(json); }
 

@@ -25,14 +25,13 @@
 #include "views/ContactsView.h"
 #include "views/EditContactView.h"
 #include "views/SearchResultsView.h"
+#include "support/ScreenActions.h"
 
 #include <QLineEdit>
 
 namespace {
 
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
+using support::text;
 
 QStringList names(platform::ArrayCollection* list) {
     QStringList out;

@@ -16,28 +16,16 @@
 #include "views/ContactDetailsView.h"
 #include "views/ContactsView.h"
 #include "views/EditContactView.h"
+#include "support/ScreenActions.h"
 
 #include <QJsonDocument>
 #include <QLineEdit>
 
 namespace {
 
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
-
-void click(QObject* target) {
-    auto* dispatcher = dynamic_cast<platform::EventDispatcher*>(target);
-    ASSERT_NE(dispatcher, nullptr);
-    dispatcher->dispatchEvent(platform::MouseEvent(platform::MouseEvent::CLICK, QPoint(), nullptr));
-}
-
-template <class T>
-T* findPopup() {
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* p = qobject_cast<T*>(w); p && p->isOpen() && !p->isClosing()) return p;
-    return nullptr;
-}
+using support::text;
+using support::click;
+using support::openPopup;
 
 class EditContactViewTest : public ContactsFixture {
 protected:
@@ -90,10 +78,10 @@ TEST_F(EditContactViewTest, ANewContactFromACallPartyIsPrefilledAndSavedToThePer
     server->clearRequests();
     click(editor->btnSave());
     settle();
-    ASSERT_NE(findPopup<AlertPopup>(), nullptr);
+    ASSERT_NE(openPopup<AlertPopup>(), nullptr);
     EXPECT_EQ(requestsTo(QStringLiteral("directory/contacts")), 0);
     advance(6000);
-    EXPECT_EQ(findPopup<AlertPopup>(), nullptr);
+    EXPECT_EQ(openPopup<AlertPopup>(), nullptr);
 
     type(editor, "Name", QStringLiteral("Lakeside Dental — ☎ دكتور"));
     click(editor->btnSave());
@@ -143,7 +131,7 @@ TEST_F(EditContactViewTest, AnExistingContactIsChangedAfterItArrivedAndDeletedWi
     ASSERT_TRUE(waitFor([&] { return editor->isReady(); }));
     click(editor->btnDelete());
     settle();
-    auto* confirm = findPopup<ConfirmationPopup>();
+    auto* confirm = openPopup<ConfirmationPopup>();
     ASSERT_NE(confirm, nullptr);
     confirm->dispatchEvent(platform::Event(ConfirmationPopup::ON_CONFIRM));
     ASSERT_TRUE(waitFor([&] { return activeIs<ContactsView>(); }));
@@ -174,7 +162,7 @@ TEST_F(EditContactViewTest, BackOffersTheDiscardPromptOnlyAfterAChange) {
     ASSERT_NE(editor, nullptr);
     click(editor->btnBack());
     settle();
-    EXPECT_EQ(findPopup<UnsavedDataPopup>(), nullptr);
+    EXPECT_EQ(openPopup<UnsavedDataPopup>(), nullptr);
     EXPECT_TRUE(activeIs<ContactDetailsView>());
 
     editor = qobject_cast<EditContactView*>((main->LoadView(platform::ViewClass::of<EditContactView>()), settle(), active()));
@@ -182,7 +170,7 @@ TEST_F(EditContactViewTest, BackOffersTheDiscardPromptOnlyAfterAChange) {
     type(editor, "Field1", QStringLiteral("x"));
     click(editor->btnBack());
     settle();
-    auto* prompt = findPopup<UnsavedDataPopup>();
+    auto* prompt = openPopup<UnsavedDataPopup>();
     ASSERT_NE(prompt, nullptr);
     EXPECT_TRUE(activeIs<EditContactView>());
     prompt->dispatchEvent(platform::Event(QStringLiteral("onDiscard")));

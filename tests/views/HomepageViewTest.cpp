@@ -30,6 +30,7 @@
 #include "views/settings/CallSettings.h"
 #include "views/settings/SettingsView.h"
 #include "views/settings/SoftphoneSettingsView.h"
+#include "support/ScreenActions.h"
 
 #include <QBuffer>
 #include <QLineEdit>
@@ -38,9 +39,7 @@ using platform::ViewClass;
 
 namespace {
 
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
+using support::text;
 
 QStringList shownNames(platform::ArrayCollection* items) {
     QStringList names;

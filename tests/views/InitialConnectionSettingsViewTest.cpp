@@ -20,23 +20,17 @@
 #include "views/HomepageView.h"
 #include "views/WarningsView.h"
 #include "views/settings/InitialConnectionSettingsView.h"
+#include "support/ScreenActions.h"
 
 #include <QLineEdit>
 
 namespace {
 
+using support::text;
+using support::click;
+
 using support::FakeQsvServer;
 using support::FakeReply;
-
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
-
-void click(QObject* target) {
-    auto* dispatcher = dynamic_cast<platform::EventDispatcher*>(target);
-    ASSERT_NE(dispatcher, nullptr);
-    dispatcher->dispatchEvent(platform::MouseEvent(platform::MouseEvent::CLICK, QPoint(), nullptr));
-}
 
 class InitialConnectionSettingsViewTest : public ShellFixture {
 protected:

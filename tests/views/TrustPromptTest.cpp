@@ -20,6 +20,7 @@
 #include "views/AlertPopup.h"
 #include "views/ConfirmationPopup.h"
 #include "views/TrustCertificatePrompt.h"
+#include "support/ScreenActions.h"
 
 #include <QDir>
 #include <QImage>
@@ -29,19 +30,14 @@
 
 namespace {
 
+using support::openPopup;
+
 using support::FakeQsvServer;
 
 QString screensDir() {
     const QString dir = QDir(QCoreApplication::applicationDirPath() + QStringLiteral("/../screens")).absolutePath();
     QDir().mkpath(dir);
     return dir;
-}
-
-template <class T>
-T* findPopup() {
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* p = qobject_cast<T*>(w); p && p->isOpen() && !p->isClosing()) return p;
-    return nullptr;
 }
 
 class TrustPromptTest : public ShellFixture {
@@ -82,7 +78,7 @@ protected:
         TrustCertificatePrompt* prompt = nullptr;
         FakeQsvServer::waitUntil([&] {
             settle();
-            prompt = findPopup<TrustCertificatePrompt>();
+            prompt = openPopup<TrustCertificatePrompt>();
             return prompt != nullptr;
         }, 8000);
         settle();
@@ -125,7 +121,7 @@ TEST_F(TrustPromptTest, ConfirmTrustsTheCertificateTheHandshakePresentedAndTheSe
     settle();
     EXPECT_EQ(AndroidHttpService::certificateExceptions(), QStringList{thumbprint});
     EXPECT_FALSE(WCF::certTrustRequested);
-    EXPECT_EQ(findPopup<TrustCertificatePrompt>(), nullptr);
+    EXPECT_EQ(openPopup<TrustCertificatePrompt>(), nullptr);
     EXPECT_EQ(server.requestsTo(QStringLiteral("clientsession")).size(), 1);
 }
 
@@ -161,15 +157,15 @@ TEST_F(TrustPromptTest, PushesOpenTheCallRoutingAlertAndTheVoicemailQuestion) {
     NotificationHandler::Instance().onNotification(androidMessage(
         {{"__type", "CallRoutingNotification"}}, {{"alert", "Your calls now ring your mobile while you are out of the office."}}));
     settle();
-    ASSERT_NE(findPopup<AlertPopup>(), nullptr);
+    ASSERT_NE(openPopup<AlertPopup>(), nullptr);
     save(QStringLiteral("push_call_routing_alert.png"));
     advance(5000);
-    EXPECT_EQ(findPopup<AlertPopup>(), nullptr);  // it closes itself
+    EXPECT_EQ(openPopup<AlertPopup>(), nullptr);  // it closes itself
 
     NotificationHandler::Instance().onNotification(androidMessage({{"__type", "VMPushNotification"}, {"messages", 2}}, {{"alert", "x"}}));
     settle();
     EXPECT_EQ(User::CurrentUser()->VoicemailCount(), 2);
-    ASSERT_NE(findPopup<ConfirmationPopup>(), nullptr);
+    ASSERT_NE(openPopup<ConfirmationPopup>(), nullptr);
     save(QStringLiteral("push_voicemail_prompt.png"));
 }
 

@@ -151,7 +151,7 @@ TEST_F(EditProfileTest, AnExistingProfileWaitsForItsReplyThenKeepsWhatTheClientD
     QTest::mouseClick(view->btnDelete(), Qt::LeftButton);
     settle();
     EXPECT_TRUE(activeIs<EditProfile>());
-    EXPECT_EQ(findPopup<ConfirmationPopup>(), nullptr);
+    EXPECT_EQ(support::openPopup<ConfirmationPopup>(), nullptr);
     EXPECT_EQ(requestsTo(QStringLiteral("PUT presenceprofile/") + FOCUS_TIME), 0);
 
     ASSERT_TRUE(waitUntil([&] { return editor() && editor()->viewData()->loaded(); }));
@@ -192,14 +192,14 @@ TEST_F(EditProfileTest, DeleteAsksFirstAndACancelKeepsTheProfile) {
     EditProfile* view = openLoaded(LUNCH);
     ASSERT_NE(view, nullptr);
     tap(view->btnDelete());
-    ConfirmationPopup* confirm = findPopup<ConfirmationPopup>();
+    ConfirmationPopup* confirm = support::openPopup<ConfirmationPopup>();
     ASSERT_NE(confirm, nullptr);
     tap(confirm->btnCancel());
     EXPECT_TRUE(activeIs<EditProfile>());
     EXPECT_EQ(requestsTo(QStringLiteral("DELETE presenceprofile/") + LUNCH), 0);
 
     tap(editor()->btnDelete());
-    confirm = findPopup<ConfirmationPopup>();
+    confirm = support::openPopup<ConfirmationPopup>();
     ASSERT_NE(confirm, nullptr);
     tap(confirm->btnConfirm());
     ASSERT_TRUE(waitUntil([&] { return popped(); }));
@@ -215,7 +215,7 @@ TEST_F(EditProfileTest, BackWithChangesOffersToSaveToDiscardOrToStay) {
     type(view->cfgName(), QStringLiteral("x"));
     type(view->cfgName(), QString());
     tap(view->btnBack());
-    EXPECT_EQ(findPopup<UnsavedDataPopup>(), nullptr);
+    EXPECT_EQ(support::openPopup<UnsavedDataPopup>(), nullptr);
     EXPECT_TRUE(popped());
 
     const QString info = storedProfile(LUNCH).value("AdditionalInfo").toString();
@@ -225,7 +225,7 @@ TEST_F(EditProfileTest, BackWithChangesOffersToSaveToDiscardOrToStay) {
         ASSERT_NE(view, nullptr);
         type(view->cfgAdditionalInfo(), QStringLiteral("Back at 3pm"));
         tap(view->btnBack());
-        UnsavedDataPopup* prompt = findPopup<UnsavedDataPopup>();
+        UnsavedDataPopup* prompt = support::openPopup<UnsavedDataPopup>();
         ASSERT_NE(prompt, nullptr);
         EXPECT_EQ(prompt->Message(), text("Presence_DiscardChangesWarning"));
         const QString c = QString::fromLatin1(choice);
@@ -433,7 +433,7 @@ TEST_F(EditProfileTest, WithoutAUsableDndListAMessageIsUnknown) {
         ASSERT_TRUE(waitUntil([&] { return requestsTo(QStringLiteral("GET dndmessages")) == 1; }));
         waitUntil([] { return false; }, 300);
         expectSummary(editor()->cfgDnd(), text("Unknown"), "success");
-        AlertPopup* alert = findPopup<AlertPopup>();
+        AlertPopup* alert = support::openPopup<AlertPopup>();
         EXPECT_EQ(alert != nullptr, c.alert);
         if (alert) {
             EXPECT_EQ(alert->Message(), text("Presence_UnableToLoadDND"));

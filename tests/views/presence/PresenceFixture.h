@@ -18,6 +18,7 @@
 #include "support/TestEnvironment.h"
 #include "views/BaseView.h"
 #include "views/presence/EditProfile.h"
+#include "support/ScreenActions.h"
 
 #include <QJsonArray>
 #include <QJsonObject>
@@ -133,13 +134,6 @@ protected:
         QStringList out;
         for (int i = 0; i < list->dataProvider()->length(); ++i) out << list->itemToLabel(list->dataProvider()->getItemAt(i));
         return out;
-    }
-
-    template <class T>
-    static T* findPopup() {
-        for (QWidget* w : QApplication::allWidgets())
-            if (auto* p = qobject_cast<T*>(w); p && p->isOpen() && !p->isClosing()) return p;
-        return nullptr;
     }
 
     // The simulator's record of a profile, and one of its settings by kind.

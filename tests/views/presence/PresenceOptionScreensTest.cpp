@@ -90,10 +90,10 @@ TEST_F(PresenceOptionScreensTest, TheDndScreenLoadsAMissingListAndSaysWhenItCann
     server.enqueue(QStringLiteral("dndmessages"), FakeReply::withStatus(500));
     view = open<DndOptionsView>(&p);
     ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(waitUntil([&] { return findPopup<AlertPopup>() != nullptr; }));
-    EXPECT_EQ(findPopup<AlertPopup>()->Message(), text("Presence_UnableToLoadDND"));
+    ASSERT_TRUE(waitUntil([&] { return support::openPopup<AlertPopup>() != nullptr; }));
+    EXPECT_EQ(support::openPopup<AlertPopup>()->Message(), text("Presence_UnableToLoadDND"));
     EXPECT_EQ(view->dndMessageList()->length(), 0);
-    findPopup<AlertPopup>()->close();
+    support::openPopup<AlertPopup>()->close();
     settle();
     tap(view->btnBack());
     EXPECT_FALSE(activeIs<DndOptionsView>());

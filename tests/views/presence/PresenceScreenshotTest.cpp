@@ -91,7 +91,7 @@ TEST_P(PresenceScreenshotTest, TheEditorAndItsOptionScreens) {
 
     type(editor()->cfgAdditionalInfo(), QStringLiteral("Back on Tuesday"));
     tap(editor()->btnBack());
-    ASSERT_NE(findPopup<UnsavedDataPopup>(), nullptr);
+    ASSERT_NE(support::openPopup<UnsavedDataPopup>(), nullptr);
     save("discard_prompt");
 }
 

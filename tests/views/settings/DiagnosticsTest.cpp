@@ -24,6 +24,7 @@
 #include "views/ConfirmationPopup.h"
 #include "views/settings/Diagnostics.h"
 #include "views/settings/LogsView.h"
+#include "support/ScreenActions.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -35,25 +36,12 @@
 
 namespace {
 
+using support::text;
+using support::click;
+using support::openPopup;
+
 using support::FakeQsvServer;
 using qsvsim::LogUpload;
-
-QString text(const char* key) {
-    return platform::ResourceManager::Instance().getString(QStringLiteral("resources"), QString::fromLatin1(key));
-}
-
-void click(QObject* target) {
-    auto* dispatcher = dynamic_cast<platform::EventDispatcher*>(target);
-    ASSERT_NE(dispatcher, nullptr);
-    dispatcher->dispatchEvent(platform::MouseEvent(platform::MouseEvent::CLICK, QPoint(), nullptr));
-}
-
-template <class T>
-T* openPopup() {
-    for (QWidget* w : QApplication::allWidgets())
-        if (auto* p = qobject_cast<T*>(w); p && p->isOpen() && !p->isClosing()) return p;
-    return nullptr;
-}
 
 QString logPath(const QString& log) { return platform::Storage::resolve(log); }
 
